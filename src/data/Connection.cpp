@@ -1,0 +1,181 @@
+#include "data/Connection.h"
+
+#include "data/DbError.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <libpq-fe.h>
+
+namespace {
+const char* kDriver = "QPSQL";
+
+PGconn* handleOf(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.data());
+}
+
+// Splits "key=value key='quoted value'" into pairs; anything else yields nothing.
+QMap<QString, QString> parseConnInfo(const QString& text)
+{
+    QMap<QString, QString> out;
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), nullptr);
+    if (!options)
+        return out;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val)
+            out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+    }
+    PQconninfoFree(options);
+    return out;
+}
+} // namespace
+
+Connection::Connection(const QString& name) : m_name(name)
+{
+    m_db = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), m_name);
+}
+
+Connection::~Connection()
+{
+    close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::applySettings()
+{
+    m_db.setHostName({});
+    m_db.setPort(-1);
+    m_db.setDatabaseName({});
+    QStringList options;
+    if (m_database.contains(QLatin1Char('='))) {
+        const QMap<QString, QString> info = parseConnInfo(m_database);
+        if (info.isEmpty())
+            throw DbError(QStringLiteral("Parâmetro SERVER NAME inválido: %1").arg(m_database),
+                          DbError::Kind::Connection);
+        for (auto it = info.cbegin(); it != info.cend(); ++it) {
+            if (it.key() == QLatin1String("host") || it.key() == QLatin1String("hostaddr"))
+                m_db.setHostName(it.value());
+            else if (it.key() == QLatin1String("port"))
+                m_db.setPort(it.value().toInt());
+            else if (it.key() == QLatin1String("dbname"))
+                m_db.setDatabaseName(it.value());
+            else if (it.key() == QLatin1String("user") || it.key() == QLatin1String("password"))
+                continue; // the login always comes from USER NAME and PASSWORD
+            else
+                options << it.key() + QLatin1Char('=') + it.value();
+        }
+    } else {
+        m_db.setDatabaseName(m_database.trimmed());
+    }
+    if (!m_database.contains(QStringLiteral("connect_timeout")))
+        options << QStringLiteral("connect_timeout=10");
+    if (!m_database.contains(QStringLiteral("application_name")))
+        options << QStringLiteral("application_name=ClassificacaoFinal");
+    m_db.setConnectOptions(options.join(QLatin1Char(';')));
+    m_db.setUserName(m_userName);
+    m_db.setPassword(m_password);
+}
+
+void Connection::open()
+{
+    if (isOpen())
+        return;
+    applySettings();
+    m_inTransaction = false;
+    if (!m_db.open()) {
+        const QString text = DbError::cleanText(m_db.lastError());
+        m_db.close();
+        throw DbError(text.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : text,
+                      DbError::Kind::Connection);
+    }
+    if (m_afterConnect) {
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            m_db.close();
+            throw;
+        }
+    }
+}
+
+void Connection::close()
+{
+    if (m_db.isValid() && m_db.isOpen())
+        m_db.close();
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+bool Connection::isBroken() const
+{
+    if (!isOpen())
+        return false;
+    PGconn* conn = handleOf(m_db);
+    return !conn || PQstatus(conn) == CONNECTION_BAD;
+}
+
+void Connection::ensureUsable()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
+    if (isBroken()) {
+        close();
+        open();
+    }
+}
+
+void Connection::beginTransaction()
+{
+    ensureUsable();
+    countStatement();
+    if (!m_db.transaction())
+        throw errorFrom(m_db.lastError());
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        return;
+    countStatement();
+    m_inTransaction = false;
+    if (!m_db.commit())
+        throw errorFrom(m_db.lastError());
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (isBroken())
+        return;
+    countStatement();
+    m_db.rollback();
+}
+
+DbError Connection::errorFrom(const QSqlError& error)
+{
+    QString text = DbError::cleanText(error);
+    if (isBroken()) {
+        // The transaction died with the session.
+        m_inTransaction = false;
+        return DbError(QStringLiteral("A conexão com o banco de dados foi perdida. %1").arg(text).trimmed(),
+                       DbError::Kind::Connection, error.nativeErrorCode());
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("Erro no banco de dados.");
+    return DbError(text, DbError::Kind::Statement, error.nativeErrorCode());
+}

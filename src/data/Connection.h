@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+
+class QSqlError;
+class DbError;
+
+// The one database session of the module (PostgreSQL through QPSQL). "database" takes a libpq
+// connection string ("host=... port=... dbname=...") or a plain database name; libpq's
+// environment (PGHOST, PGPORT...) fills in what it does not say.
+class Connection {
+public:
+    explicit Connection(const QString& name);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setDatabase(const QString& database) { m_database = database; }
+    const QString& database() const { return m_database; }
+    void setUserName(const QString& user) { m_userName = user; }
+    const QString& userName() const { return m_userName; }
+    void setPassword(const QString& password) { m_password = password; }
+    // Extra text parameters of the connection (for example "DEFAULT COMPANY").
+    void setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
+    QString param(const QString& name) const { return m_params.value(name.toUpper()); }
+
+    // Runs right after every successful connect; a failure closes the connection again.
+    void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
+
+    // Opens when closed (an open connection is left as it is). Throws DbError.
+    void open();
+    void close();
+    bool isOpen() const;
+    // True when the server went away under an open connection.
+    bool isBroken() const;
+    // Reconnects a broken connection (running the after-connect steps again). Throws DbError.
+    void ensureUsable();
+
+    void beginTransaction();
+    void commit();
+    void rollback(); // never throws; a broken connection has nothing left to roll back
+    bool inTransaction() const { return m_inTransaction; }
+
+    QSqlDatabase& sqlDatabase() { return m_db; }
+
+    // Turns a driver error into a DbError, noting a lost connection.
+    DbError errorFrom(const QSqlError& error);
+    // Statements sent so far (for the benchmarks).
+    qint64 statementCount() const { return m_statements; }
+    void countStatement() { ++m_statements; }
+
+private:
+    void applySettings();
+
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_database;
+    QString m_userName;
+    QString m_password;
+    QMap<QString, QString> m_params;
+    std::function<void(Connection&)> m_afterConnect;
+    bool m_inTransaction = false;
+    qint64 m_statements = 0;
+};

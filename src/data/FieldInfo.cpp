@@ -1,0 +1,141 @@
+#include "data/FieldInfo.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+// PostgreSQL type identifiers of the columns whose reading depends on more than the metatype.
+constexpr int kNumericOid = 1700;
+constexpr int kInt2Oid = 21;
+constexpr int kInt4Oid = 23;
+constexpr int kInt8Oid = 20;
+
+FieldType integerTypeFor(int precision)
+{
+    if (precision <= 2)
+        return FieldType::Int8;
+    if (precision <= 4)
+        return FieldType::Int16;
+    if (precision <= 8)
+        return FieldType::Int32;
+    return FieldType::Int64;
+}
+} // namespace
+
+FieldInfo FieldInfo::fromSqlField(const QSqlField& field)
+{
+    FieldInfo info;
+    info.name = field.name().toUpper();
+    const int oid = field.typeID();
+    if (oid == kNumericOid) {
+        info.precision = field.length() > 0 ? int(field.length()) : -1;
+        info.scale = field.precision() >= 0 && info.precision > 0 ? field.precision() : -1;
+        if (info.precision <= 0)
+            info.type = FieldType::Number;
+        else if (info.scale == 0)
+            info.type = integerTypeFor(info.precision);
+        else
+            info.type = FieldType::Float;
+        return info;
+    }
+    switch (oid) {
+    case kInt2Oid:
+        info.type = FieldType::Int16;
+        info.precision = 4;
+        info.scale = 0;
+        return info;
+    case kInt4Oid:
+        info.type = FieldType::Int32;
+        info.precision = 9;
+        info.scale = 0;
+        return info;
+    case kInt8Oid:
+        info.type = FieldType::Int64;
+        info.precision = 18;
+        info.scale = 0;
+        return info;
+    default:
+        break;
+    }
+    switch (field.metaType().id()) {
+    case QMetaType::Float:
+    case QMetaType::Double:
+        info.type = FieldType::Float;
+        break;
+    case QMetaType::QString:
+        info.type = FieldType::String;
+        if (field.length() > 0)
+            info.precision = int(field.length());
+        break;
+    case QMetaType::QDate:
+        info.type = FieldType::Date;
+        break;
+    case QMetaType::QDateTime:
+        info.type = FieldType::DateTime;
+        break;
+    case QMetaType::QTime:
+        info.type = FieldType::Time;
+        break;
+    case QMetaType::Bool:
+        info.type = FieldType::Bool;
+        break;
+    case QMetaType::QByteArray:
+        info.type = FieldType::Bytes;
+        break;
+    case QMetaType::Int:
+    case QMetaType::Short:
+        info.type = FieldType::Int32;
+        break;
+    case QMetaType::LongLong:
+        info.type = FieldType::Int64;
+        break;
+    default:
+        info.type = FieldType::Other;
+        break;
+    }
+    return info;
+}
+
+QVariant FieldInfo::convert(const QVariant& raw) const
+{
+    switch (type) {
+    case FieldType::Int8:
+    case FieldType::Int16:
+    case FieldType::Int32:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<int>());
+        return QVariant(raw.toString().toInt());
+    case FieldType::Int64:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<qlonglong>());
+        return QVariant(raw.toString().toLongLong());
+    case FieldType::Float:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<double>());
+        return QVariant(raw.toString().toDouble());
+    case FieldType::Number: {
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<double>());
+        const QString text = raw.toString();
+        bool ok = false;
+        const qlonglong whole = text.toLongLong(&ok);
+        if (ok)
+            return QVariant(whole);
+        return QVariant(text.toDouble());
+    }
+    case FieldType::DateTime:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<QDateTime>());
+        return raw;
+    case FieldType::Date:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<QDate>());
+        return raw;
+    case FieldType::String:
+        if (raw.isNull())
+            return QVariant(QMetaType::fromType<QString>());
+        return raw;
+    default:
+        return raw;
+    }
+}

@@ -1,0 +1,57 @@
+#include "data/Global_Library.h"
+
+#include "data/DbError.h"
+#include "data/Query.h"
+#include "platform/InstallationSettings.h"
+
+#include <QLocale>
+
+TGlobal_Library* Global_Library = nullptr;
+
+namespace {
+void runCompanyProcedure(Connection& connection, double empresa)
+{
+    Query query(connection, QStringLiteral("SELECT KOLMA.PKG_KOLMA_SET_EMPRESA(:empresa)"));
+    query.bind(QStringLiteral("empresa"), empresa);
+    query.exec();
+}
+} // namespace
+
+TGlobal_Library::TGlobal_Library() : DBXConnection(QStringLiteral("DBXConnection"))
+{
+    DBXConnection.setAfterConnect([this](Connection& connection) { afterConnect(connection); });
+}
+
+TGlobal_Library::~TGlobal_Library()
+{
+    DBXConnection.close();
+}
+
+double TGlobal_Library::companyFromText(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+void TGlobal_Library::SetEmpresa(double empresa)
+{
+    runCompanyProcedure(DBXConnection, empresa);
+}
+
+void TGlobal_Library::afterConnect(Connection& connection)
+{
+    // PostgreSQL roles carry no password of their own: the plant keeps it behind habilitar_papel,
+    // and operators hold KOLMA_USER without inheriting it, so its rights need SET ROLE.
+    const QString rolePassword = InstallationSettings::rolePassword();
+    if (rolePassword.isEmpty())
+        throw DbError(QStringLiteral("A senha do papel KOLMA_USER não está configurada nesta instalação "
+                                     "(KOLMA_ROLE_PASSWORD ou role_password_file)."),
+                      DbError::Kind::Connection);
+    Query role(connection, QStringLiteral("SELECT KOLMA.HABILITAR_PAPEL(:senha)"));
+    role.bind(QStringLiteral("senha"), rolePassword);
+    role.exec();
+    Query(connection, QStringLiteral("SET ROLE KOLMA_USER")).exec();
+    Query(connection, QStringLiteral("SELECT KOLMA.SET_NLS_PARAMETERS()")).exec();
+    runCompanyProcedure(connection, companyFromText(connection.param(QStringLiteral("DEFAULT COMPANY"))));
+}

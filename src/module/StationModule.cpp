@@ -1,0 +1,95 @@
+#include "module/StationModule.h"
+
+#include "data/DbError.h"
+#include "data/Global_Library.h"
+#include "data/Rotinas7.h"
+#include "data/ServerClockCheck.h"
+#include "data/SettingsText.h"
+#include "platform/Clock.h"
+#include "station/TF_ClassificacaoFinal.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+
+QPointer<TF_ClassificacaoFinal> F_ClassificacaoFinal;
+
+namespace {
+int applicationArgc = 1;
+char applicationName[] = "ClassificacaoFinal";
+char* applicationArgv[] = {applicationName, nullptr};
+} // namespace
+
+StationModule& StationModule::instance()
+{
+    static StationModule module;
+    return module;
+}
+
+void StationModule::ensureLoaded()
+{
+    if (m_loaded)
+        return;
+    // A host without its own Qt application gets the module's.
+    if (!QApplication::instance())
+        m_ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+    Global_Library = new TGlobal_Library();
+    // Dates without an explicit format are dd/mm/yyyy throughout the module.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    m_loaded = true;
+}
+
+void StationModule::DBSyncXE(const char* settings)
+{
+    ensureLoaded();
+    if (!m_mainWindow) {
+        m_mainWindow = std::make_unique<QWidget>();
+        m_mainWindow->setObjectName(QStringLiteral("ClassificacaoFinalApplication"));
+    }
+    const SettingsText text = SettingsText::fromLocal8Bit(settings);
+    Connection& connection = Global_Library->DBXConnection;
+    connection.setDatabase(text.value(QStringLiteral("SERVER NAME")));
+    connection.setUserName(text.value(QStringLiteral("USER NAME")));
+    connection.setPassword(text.value(QStringLiteral("PASSWORD")));
+    connection.setParam(QStringLiteral("DEFAULT COMPANY"), text.value(QStringLiteral("DEFAULT COMPANY")));
+    connection.open();
+}
+
+void StationModule::SetEmpresa(double empresa)
+{
+    ensureLoaded();
+    Global_Library->DBXConnection.ensureUsable();
+    Global_Library->SetEmpresa(empresa);
+}
+
+void StationModule::Ex_F_ClassificacaoFinal(bool modal)
+{
+    ensureLoaded();
+    if (!modal) {
+        F_ClassificacaoFinal = new TF_ClassificacaoFinal(m_mainWindow.get());
+        F_ClassificacaoFinal->setWindowFlag(Qt::Window);
+        F_ClassificacaoFinal->show();
+        return;
+    }
+    std::unique_ptr<TF_ClassificacaoFinal> station = std::make_unique<TF_ClassificacaoFinal>();
+    F_ClassificacaoFinal = station.get();
+    const QDateTime server = DataHoraServidor(Global_Library->DBXConnection);
+    const QDateTime local = Clock::current().now();
+    if (!ServerClockCheck::withinTolerance(server, local)) {
+        QMessageBox::warning(nullptr, QStringLiteral("Atenção"), ServerClockCheck::message(), QMessageBox::Ok);
+        return;
+    }
+    station->exec();
+}
+
+void StationModule::LibExit()
+{
+    if (!m_loaded)
+        return;
+    m_mainWindow.reset(); // destroys the modeless stations with it
+    TGlobal_Library* library = Global_Library;
+    Global_Library = nullptr;
+    delete library;
+    m_ownApplication.reset();
+    m_loaded = false;
+}
