@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test against a throwaway PostgreSQL cluster.
+# Extra arguments go to ctest (for example -R data).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+export QT_QPA_PLATFORM=offscreen
+# Secrets of the throwaway plant: made up per run, never stored.
+KOLMA_ROLE_PASSWORD="$(head -c 64 /dev/urandom | tr -dc 'A-Z0-9' | head -c 29)"
+KOLMA_DEMO_PASSWORD="$(head -c 64 /dev/urandom | tr -dc 'a-z0-9' | head -c 16)"
+export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD
+export KOLMA_SOURCE_DIR="$root"
+
+cd "$root/build"
+exec pg_virtualenv -v 15 -- ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" </dev/null

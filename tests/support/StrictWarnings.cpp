@@ -1,0 +1,9 @@
+#include "support/StrictWarnings.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+void failOnUnexpectedWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+}

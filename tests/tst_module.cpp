@@ -1,0 +1,178 @@
+// The library as the host sees it: loaded with dlopen and driven only through its exports.
+#include "support/ModalWatcher.h"
+#include "support/StrictWarnings.h"
+#include "support/TestPlant.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QTest>
+#include <cstdint>
+#include <memory>
+
+namespace {
+using DBSyncXEFn = void (*)(std::intptr_t, std::intptr_t, const char*);
+using SetEmpresaFn = void (*)(double);
+using ExStationFn = void (*)(std::intptr_t, std::uint8_t);
+using VoidFn = void (*)();
+using LastErrorFn = const char* (*)();
+using HandlerFn = void (*)(void (*)(const char*));
+
+QStringList handedErrors;
+void collectError(const char* message)
+{
+    handedErrors << QString::fromUtf8(message);
+}
+
+// A session time zone that puts the server's wall clock this many seconds ahead of ours.
+QString zoneAhead(int seconds)
+{
+    const int offset = QDateTime::currentDateTime().offsetFromUtc() + seconds;
+    const int magnitude = qAbs(offset);
+    // POSIX zones count west of Greenwich as positive.
+    return QStringLiteral("KOL%1%2:%3:%4")
+        .arg(offset >= 0 ? QLatin1Char('-') : QLatin1Char('+'))
+        .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+        .arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'))
+        .arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+} // namespace
+
+class TestModule : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestPlant> plant;
+    QLibrary library{QStringLiteral(KOLMA_MODULE_PATH)};
+    DBSyncXEFn dbSync = nullptr;
+    SetEmpresaFn setEmpresa = nullptr;
+    ExStationFn station = nullptr;
+    VoidFn libExit = nullptr;
+    LastErrorFn lastError = nullptr;
+
+    QString error() const { return QString::fromUtf8(lastError()); }
+    void connectAs(const QString& settings)
+    {
+        const QByteArray text = settings.toLocal8Bit();
+        dbSync(0, 0, text.constData());
+    }
+    void setServerAhead(int seconds)
+    {
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = :z"),
+                    {{QStringLiteral("z"), zoneAhead(seconds)}});
+    }
+    // Drops the module's session so that its next use reconnects with the plant's time zone; the
+    // statement that meets the dropped session fails with a clear error.
+    void reconnect()
+    {
+        plant->exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = :u"),
+                    {{QStringLiteral("u"), plant->operatorUser()}});
+        setEmpresa(1);
+        QVERIFY2(error().contains(QStringLiteral("conexão")), qPrintable(error()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        plant = std::make_unique<TestPlant>();
+        QVERIFY2(library.load(), qPrintable(library.errorString()));
+        dbSync = reinterpret_cast<DBSyncXEFn>(library.resolve("DBSyncXE"));
+        setEmpresa = reinterpret_cast<SetEmpresaFn>(library.resolve("SetEmpresa"));
+        station = reinterpret_cast<ExStationFn>(library.resolve("Ex_F_ClassificacaoFinal"));
+        libExit = reinterpret_cast<VoidFn>(library.resolve("LibExit"));
+        lastError = reinterpret_cast<LastErrorFn>(library.resolve("KolmaLastError"));
+        auto setHandler = reinterpret_cast<HandlerFn>(library.resolve("KolmaSetErrorHandler"));
+        QVERIFY(dbSync && setEmpresa && station && libExit && lastError && setHandler);
+        setHandler(&collectError);
+    }
+    void init()
+    {
+        failOnUnexpectedWarnings();
+        handedErrors.clear();
+    }
+    void cleanupTestCase()
+    {
+        libExit();
+        QCOMPARE(error(), QString());
+        plant.reset();
+    }
+
+    void failuresComeBackAsErrors()
+    {
+        // No connection yet: the clock check's query fails, the host hears of it, nothing crashes.
+        station(0, 1);
+        QVERIFY(!error().isEmpty());
+        QCOMPARE(handedErrors.size(), 1);
+
+        QString wrong = plant->settingsText();
+        wrong.replace(plant->operatorPassword(), QStringLiteral("wrong"));
+        connectAs(wrong);
+        QVERIFY2(error().contains(QStringLiteral("password authentication failed")), qPrintable(error()));
+        QVERIFY(!error().contains(plant->operatorPassword()));
+
+        connectAs(QStringLiteral("SERVER NAME=host=127.0.0.1 port=1 dbname=nada\r\nUSER NAME=x\r\nPASSWORD=y"));
+        QVERIFY(!error().isEmpty());
+    }
+
+    void connectsWithLowerCaseNamesAndSetsCompany()
+    {
+        QString settings = plant->settingsText(QStringLiteral("12"));
+        settings.replace(QStringLiteral("SERVER NAME"), QStringLiteral("server name"))
+            .replace(QStringLiteral("USER NAME"), QStringLiteral("User Name"))
+            .replace(QStringLiteral("PASSWORD"), QStringLiteral("password"));
+        connectAs(settings);
+        QCOMPARE(error(), QString());
+        setEmpresa(2);
+        QCOMPARE(error(), QString());
+    }
+
+    void modalClockCheck_data()
+    {
+        QTest::addColumn<int>("serverAhead");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
+        QTest::newRow("2h59 behind") << -(2 * 3600 + 59 * 60) << true;
+        // The server's time is read first and rounded down, so "exactly" stays exact.
+        QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
+        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
+        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
+    }
+    void modalClockCheck()
+    {
+        QFETCH(int, serverAhead);
+        QFETCH(bool, opens);
+        setServerAhead(serverAhead);
+        reconnect();
+        QCOMPARE(error(), QString());
+        ModalWatcher watcher;
+        station(0, 1);
+        QCOMPARE(error(), QString());
+        QCOMPARE(watcher.count(), 1);
+        if (opens) {
+            QVERIFY2(watcher.allText().contains(QStringLiteral("Classificação Final")), qPrintable(watcher.allText()));
+        } else {
+            QVERIFY2(watcher.allText().contains(
+                         QStringLiteral("Data/hora do servidor é muito diferente do computador local.")),
+                     qPrintable(watcher.allText()));
+            QVERIFY(!watcher.allText().contains(QStringLiteral("Classificação Final")));
+        }
+    }
+
+    void modelessNeverChecksTheClock()
+    {
+        setServerAhead(5 * 3600);
+        reconnect();
+        ModalWatcher watcher;
+        station(0, 0);
+        station(0, 0);
+        QCOMPARE(error(), QString());
+        QTest::qWait(100);
+        QCOMPARE(watcher.count(), 0);
+        int visible = 0;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            visible += window->isVisible() && window->windowTitle() == QStringLiteral("Classificação Final") ? 1 : 0;
+        QCOMPARE(visible, 2);
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+    }
+};
+
+QTEST_MAIN(TestModule)
+#include "tst_module.moc"

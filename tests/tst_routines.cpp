@@ -1,0 +1,141 @@
+// Routines that need no database: settings text, parameter parsing, hex text, workstation names,
+// and the clock tolerance.
+#include "data/Rotinas7.h"
+#include "data/ServerClockCheck.h"
+#include "data/SettingsText.h"
+#include "data/SqlText.h"
+#include "support/StrictWarnings.h"
+
+#include <QTest>
+
+class TestRoutines : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { failOnUnexpectedWarnings(); }
+    void cleanup() { qunsetenv("ClientName"); }
+
+    void settingsText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QString crlf = QStringLiteral("SERVER NAME=plant\r\nUSER NAME=op\r\nPASSWORD=a=b=c\r\n");
+        QTest::newRow("crlf") << crlf << "USER NAME" << "op";
+        QTest::newRow("lf") << "SERVER NAME=plant\nUSER NAME=op\n" << "USER NAME" << "op";
+        QTest::newRow("cr") << "SERVER NAME=plant\rUSER NAME=op\r" << "USER NAME" << "op";
+        QTest::newRow("lower-case name") << "user name=op\r\n" << "USER NAME" << "op";
+        QTest::newRow("equals inside value") << crlf << "PASSWORD" << "a=b=c";
+        QTest::newRow("missing name") << crlf << "DEFAULT COMPANY" << "";
+        QTest::newRow("first line wins") << "PASSWORD=one\nPASSWORD=two" << "PASSWORD" << "one";
+        QTest::newRow("conninfo value") << "SERVER NAME=host=127.0.0.1 port=5433 dbname=plant" << "SERVER NAME"
+                                        << "host=127.0.0.1 port=5433 dbname=plant";
+        QTest::newRow("line without equals") << "garbage\nPASSWORD=x" << "PASSWORD" << "x";
+    }
+    void settingsText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QCOMPARE(SettingsText(text).value(name), expected);
+    }
+
+    void namedParameters_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("plain") << "SELECT * FROM T WHERE A = :a AND B = :Chave"
+                               << "SELECT * FROM T WHERE A = ? AND B = ?" << QStringList{"A", "CHAVE"};
+        QTest::newRow("numbered") << "WHERE X = :1" << "WHERE X = ?" << QStringList{"1"};
+        QTest::newRow("repeated") << "SUBSTR(C,1,LENGTH(:CRACHA)) = :CRACHA" << "SUBSTR(C,1,LENGTH(?)) = ?"
+                                  << QStringList{"CRACHA", "CRACHA"};
+        QTest::newRow("cast kept") << "SELECT :v::text" << "SELECT ?::text" << QStringList{"V"};
+        QTest::newRow("quoted text kept") << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = :yes"
+                                          << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = ?"
+                                          << QStringList{"YES"};
+        QTest::newRow("comments kept") << "SELECT 1 -- :no\n/* :no */ WHERE a = :b"
+                                       << "SELECT 1 -- :no\n/* :no */ WHERE a = ?" << QStringList{"B"};
+        QTest::newRow("time literal") << "SELECT '12:30'" << "SELECT '12:30'" << QStringList{};
+    }
+    void namedParameters()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        QFETCH(QStringList, names);
+        const SqlText text(sql);
+        QCOMPARE(text.positional(), positional);
+        QCOMPARE(text.parameterNames(), names);
+    }
+
+    void hexParaTexto_data()
+    {
+        QTest::addColumn<QByteArray>("hex");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ABC") << QByteArray("410042004300") << "ABC";
+        QTest::newRow("odd length") << QByteArray("41004") << "A";
+        QTest::newRow("lower-case digits") << QByteArray("e900") << QString(QChar(0xE9));
+        QTest::newRow("empty") << QByteArray() << "";
+        QTest::newRow("not hex counts as zero") << QByteArray("zz41") << QString(QChar(0x4100));
+    }
+    void hexParaTexto()
+    {
+        QFETCH(QByteArray, hex);
+        QFETCH(QString, expected);
+        QCOMPARE(HexParaTexto(hex), expected);
+    }
+
+    void workstationName_data()
+    {
+        QTest::addColumn<QString>("clientName");
+        QTest::addColumn<bool>("usesClientName");
+        QTest::addColumn<bool>("shortUsesClientName");
+        QTest::newRow("terminal client") << "caixa07" << true << true;
+        QTest::newRow("spaces kept") << " caixa07 " << true << true;
+        QTest::newRow("Console") << "Console" << false << false;
+        QTest::newRow("MS Sans Serif") << "MS Sans Serif" << false << false;
+        QTest::newRow("three characters") << "abc" << false << false;
+        QTest::newRow("three after trimming") << "  abc  " << false << false;
+        QTest::newRow("empty") << "" << false << false;
+        QTest::newRow("question mark") << "caixa?7" << false << true;
+        QTest::newRow("y diaeresis") << QStringLiteral("caixa\u00ff") << false << true;
+    }
+    void workstationName()
+    {
+        QFETCH(QString, clientName);
+        QFETCH(bool, usesClientName);
+        QFETCH(bool, shortUsesClientName);
+        qputenv("ClientName", clientName.toUtf8());
+        QCOMPARE(NomeEstacaoTrabalho(), usesClientName ? clientName.toUpper() : NomeComputador().toUpper());
+        QCOMPARE(NomeEstacaoTrabalhoCurto(),
+                 shortUsesClientName ? clientName.toUpper() : NomeComputador().toUpper());
+    }
+
+    void shortNameReadsFifteenCharacters()
+    {
+        qputenv("ClientName", "terminal-muito-longo");
+        QCOMPARE(NomeEstacaoTrabalhoCurto(), QStringLiteral("TERMINAL-MUITO-"));
+        QCOMPARE(NomeEstacaoTrabalho(), QStringLiteral("TERMINAL-MUITO-LONGO"));
+    }
+
+    void clockTolerance_data()
+    {
+        QTest::addColumn<int>("serverAheadSeconds");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
+        QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
+        QTest::newRow("exactly 3h behind") << -3 * 3600 << true;
+        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
+        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
+        QTest::newRow("one second over") << (3 * 3600 + 1) << false;
+    }
+    void clockTolerance()
+    {
+        QFETCH(int, serverAheadSeconds);
+        QFETCH(bool, opens);
+        const QDateTime local(QDate(2026, 3, 1), QTime(1, 30, 0));
+        QCOMPARE(ServerClockCheck::withinTolerance(local.addSecs(serverAheadSeconds), local), opens);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRoutines)
+#include "tst_routines.moc"
