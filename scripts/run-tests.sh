@@ -13,5 +13,5 @@ KOLMA_DEMO_PASSWORD="$(head -c 64 /dev/urandom | tr -dc 'a-z0-9' | head -c 16)"
 export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD
 export KOLMA_SOURCE_DIR="$root"
 
-cd "$root/build"
+cd "${KOLMA_BUILD_DIR:-$root/build}"
 exec pg_virtualenv -v 15 -- ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" </dev/null
