@@ -223,15 +223,26 @@ private Q_SLOTS:
             } catch (const AppError& error) {
                 QCOMPARE(error.message(), QStringLiteral("Tipo de dado inválido!"));
             }
-            QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777")).toInt(), 0);
+            QCOMPARE(Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777"))
+                         .scalar()
+                         .toInt(),
+                     0);
             return;
         }
         InsereClausulaIn(session(), 777, value);
-        const QVariant stored = plant->scalar(
-            QStringLiteral("SELECT %1 FROM kolma.clausula_in WHERE chave = 777").arg(column));
-        QCOMPARE(stored.toString(), value.toString());
+        // The list belongs to the session that filled it.
+        const QVariant stored =
+            Query(session(), QStringLiteral("SELECT %1 FROM kolma.clausula_in WHERE chave = 777").arg(column)).scalar();
+        if (column == QLatin1String("numero"))
+            QCOMPARE(stored.toDouble(), value.toDouble());
+        else if (column == QLatin1String("data"))
+            QCOMPARE(stored.toDate(), value.toDate());
+        else
+            QCOMPARE(stored.toString(), value.toString());
         LimpaClausulaIn(session(), 777);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777")).toInt(), 0);
+        QCOMPARE(
+            Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777")).scalar().toInt(),
+            0);
     }
 
     void resultTypes()
