@@ -1,0 +1,108 @@
+#!/bin/sh
+# Creates a plant database from scratch on the server given by the libpq
+# environment (PGHOST, PGPORT, PGUSER = a superuser, PGPASSWORD).
+#
+#   db/create-plant.sh DBNAME [--demo] [--history-days N] [--drop]
+#
+# Environment: KOLMA_ROLE_PASSWORD (required), KOLMA_DEMO_PASSWORD (required
+# with --demo), KOLMA_DEMO_API_PASSWORD (optional, service logins of the demo
+# integration registry; defaults to KOLMA_DEMO_PASSWORD).
+set -eu
+
+uso() {
+    echo "uso: $0 DBNAME [--demo] [--history-days N] [--drop]" >&2
+    exit 2
+}
+
+DIR=$(cd "$(dirname "$0")" && pwd)
+DB=""
+DEMO=0
+HISTORICO=0
+DROP=0
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --demo) DEMO=1 ;;
+        --drop) DROP=1 ;;
+        --history-days)
+            [ $# -ge 2 ] || uso
+            HISTORICO=$2
+            shift ;;
+        --history-days=*) HISTORICO=${1#*=} ;;
+        -h|--help) uso ;;
+        -*) echo "opção desconhecida: $1" >&2; uso ;;
+        *)  [ -z "$DB" ] || uso
+            DB=$1 ;;
+    esac
+    shift
+done
+
+[ -n "$DB" ] || uso
+case "$HISTORICO" in
+    ''|*[!0-9]*) echo "--history-days espera um número de dias" >&2; exit 2 ;;
+esac
+if [ "$HISTORICO" -gt 0 ] && [ "$DEMO" -eq 0 ]; then
+    echo "--history-days precisa de --demo" >&2
+    exit 2
+fi
+if [ -z "${KOLMA_ROLE_PASSWORD:-}" ]; then
+    echo "KOLMA_ROLE_PASSWORD não definida (senha do papel KOLMA_USER)" >&2
+    exit 2
+fi
+if [ "$DEMO" -eq 1 ] && [ -z "${KOLMA_DEMO_PASSWORD:-}" ]; then
+    echo "KOLMA_DEMO_PASSWORD não definida (senha dos operadores da planta de demonstração)" >&2
+    exit 2
+fi
+
+# Server notices (e.g. "role already exists") are not errors.
+PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
+export PGOPTIONS
+
+PSQL="psql -X -q -v ON_ERROR_STOP=1"
+MANUTENCAO=${KOLMA_MAINTENANCE_DB:-postgres}
+
+existe=$(printf "SELECT count(*) FROM pg_database WHERE datname = :'nome';\n" | \
+    $PSQL -d "$MANUTENCAO" -At -v nome="$DB")
+
+if [ "$existe" != "0" ]; then
+    if [ "$DROP" -eq 0 ]; then
+        echo "o banco \"$DB\" já existe (use --drop para recriá-lo)" >&2
+        exit 1
+    fi
+    printf 'DROP DATABASE :"nome" WITH (FORCE);\n' | $PSQL -d "$MANUTENCAO" -v nome="$DB"
+fi
+
+printf "CREATE DATABASE :\"nome\" TEMPLATE template0 ENCODING 'UTF8';\n" | \
+    $PSQL -d "$MANUTENCAO" -v nome="$DB"
+
+# Everything else in one transaction.
+set -- \
+    -f "$DIR/schema/00_base.sql" \
+    -f "$DIR/schema/10_kolma.sql" \
+    -f "$DIR/schema/20_cadastros.sql" \
+    -f "$DIR/schema/30_pecuaria.sql" \
+    -f "$DIR/schema/40_views.sql"
+for f in "$DIR"/routines/*.sql; do
+    set -- "$@" -f "$f"
+done
+set -- "$@" -f "$DIR/security/10_papeis.sql" -f "$DIR/security/20_direitos.sql"
+if [ "$DEMO" -eq 1 ]; then
+    for f in "$DIR"/demo/*.sql; do
+        set -- "$@" -f "$f"
+    done
+fi
+set -- "$@" \
+    -f "$DIR/schema/80_foreign_keys.sql" \
+    -f "$DIR/schema/90_indexes.sql" \
+    -c "DO \$\$ BEGIN PERFORM kolma.configurar_banco(); END \$\$" \
+    -c "ANALYZE"
+
+if ! $PSQL --single-transaction -d "$DB" -v historico_dias="$HISTORICO" "$@"; then
+    # half-built plants are of no use: leave nothing behind
+    printf 'DROP DATABASE IF EXISTS :"nome" WITH (FORCE);\n' | \
+        $PSQL -d "$MANUTENCAO" -v nome="$DB" || true
+    echo "falha ao carregar o banco \"$DB\"" >&2
+    exit 1
+fi
+
+echo "banco \"$DB\" criado$( [ "$DEMO" -eq 1 ] && echo " com a planta de demonstração" )"
