@@ -5,6 +5,8 @@
 #include "data/Rotinas7.h"
 #include "data/ServerClockCheck.h"
 #include "data/SettingsText.h"
+#include "forms/TF_PesquisaGlobal7.h"
+#include "forms/TF_PesquisaGlobal7Report.h"
 #include "platform/Clock.h"
 #include "station/TF_ClassificacaoFinal.h"
 
@@ -34,6 +36,8 @@ void StationModule::ensureLoaded()
     if (!QApplication::instance())
         m_ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
     Global_Library = new TGlobal_Library();
+    F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
+    F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report();
     // Dates without an explicit format are dd/mm/yyyy throughout the module.
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_loaded = true;
@@ -87,6 +91,12 @@ void StationModule::LibExit()
     if (!m_loaded)
         return;
     m_mainWindow.reset(); // destroys the modeless stations with it
+    TF_PesquisaGlobal7* pesquisa = F_PesquisaGlobal7;
+    F_PesquisaGlobal7 = nullptr;
+    delete pesquisa;
+    TF_PesquisaGlobal7Report* pesquisaReport = F_PesquisaGlobal7Report;
+    F_PesquisaGlobal7Report = nullptr;
+    delete pesquisaReport;
     TGlobal_Library* library = Global_Library;
     Global_Library = nullptr;
     delete library;

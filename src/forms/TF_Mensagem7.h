@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class QWidget;
+class TEstacaoMensagem;
+
+// The station's message dialog. Use the static patterns below; each creates the dialog with the
+// given owner, keeps it in F_Mensagem7 while it shows (modal), then destroys it.
+//
+//   TF_Mensagem7::Aviso(this, text)             notice: starts the owner's Timer2, whose tick
+//                                                presses OK (Timer2Tick) unless the operator does
+//   TF_Mensagem7::AvisoFixo(this, text, 12)     fixed notice: waits for OK
+//   TF_Mensagem7::MostrarMensagem(this, t, 18)  alert in the large label: stops Timer2
+//   TF_Mensagem7::AvisoGrande(this, t, 18)      the large label closed by Timer2
+//   TF_Mensagem7::Confirmar(this, question)     true only when OK was pressed
+//   TF_Mensagem7::PerguntarPorta(this, text)    the port shown in ComboBox1 when it closed;
+//                                                OK also sets the owner's porta
+//
+// The owner's Timer2 and porta come through TEstacaoMensagem (see there). A font size of 0 keeps
+// the panel's default.
+class TF_Mensagem7 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Mensagem7(QWidget* owner = nullptr);
+
+    QLabel* Panel1;
+    QLabel* lblMensagem2;
+    QLabel* lblMensagem;
+    QWidget* pnlParametros;
+    QSpinBox* edtSeq;
+    QComboBox* ComboBox1;
+    QPushButton* SpeedButton1;
+    QPushButton* btnCancelar;
+
+    bool p_manutencao = false;
+    bool p_AposPesagem = false;
+    bool vConfirmado = false;
+
+    // Pixel positions of OK: beside Cancel, or centred alone.
+    static constexpr int kOkComCancelar = 234;
+    static constexpr int kOkSozinho = 296;
+
+    static void Aviso(QWidget* owner, const QString& texto, int tamanhoFonte = 0);
+    static void AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte = 0);
+    static void MostrarMensagem(QWidget* owner, const QString& texto, int tamanho);
+    static void AvisoGrande(QWidget* owner, const QString& texto, int tamanho);
+    static bool Confirmar(QWidget* owner, const QString& pergunta);
+    static QString PerguntarPorta(QWidget* owner, const QString& texto);
+
+    // Timer2's tick: presses OK of the message showing, if any, and switches the timer off.
+    static void Timer2Tick(QTimer* timer2);
+
+    // The owner's (or an ancestor's) station interface, or null.
+    static TEstacaoMensagem* estacaoDe(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ok();
+    void cancelar();
+    void textoPainel(const QString& texto, int tamanhoFonte);
+    void textoGrande(const QString& texto, int tamanho);
+    // Shows modally as F_Mensagem7 and destroys the dialog; returns vConfirmado.
+    static bool executar(const QPointer<TF_Mensagem7>& dialogo);
+
+    TEstacaoMensagem* m_estacao;
+};
+
+// The message dialog showing now, or null.
+extern QPointer<TF_Mensagem7> F_Mensagem7;

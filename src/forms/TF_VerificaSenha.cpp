@@ -1,0 +1,159 @@
+#include "forms/TF_VerificaSenha.h"
+
+#include "data/DbError.h"
+#include "data/Global_Library.h"
+#include "data/Rotinas7.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QValidator>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace {
+// Forces the letters of a text box to one case as they are typed or pasted.
+class Caixa : public QValidator {
+public:
+    Caixa(bool maiusculas, QObject* parent) : QValidator(parent), m_maiusculas(maiusculas) {}
+    State validate(QString& input, int& /*pos*/) const override
+    {
+        input = m_maiusculas ? input.toUpper() : input.toLower();
+        return Acceptable;
+    }
+
+private:
+    bool m_maiusculas;
+};
+
+QString nomeSessao()
+{
+    static std::atomic<int> contador{0};
+    return QStringLiteral("F_VerificaSenha_%1").arg(++contador);
+}
+} // namespace
+
+TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
+    : TCF_Global_Form7(parent), DBXConnection(nomeSessao()), m_principal(principal)
+{
+    setObjectName(QStringLiteral("F_VerificaSenha"));
+    setWindowTitle(QStringLiteral("Login"));
+
+    auto* layout = new QVBoxLayout(clientArea());
+    auto* titulo = new QLabel(QStringLiteral("Digite o nome do usuário e a senha"), clientArea());
+    layout->addWidget(titulo);
+    auto* campos = new QGridLayout;
+    Usuario = new QLineEdit(clientArea());
+    Usuario->setObjectName(QStringLiteral("Usuario"));
+    Usuario->setValidator(new Caixa(true, Usuario));
+    Senha = new QLineEdit(clientArea());
+    Senha->setObjectName(QStringLiteral("Senha"));
+    Senha->setValidator(new Caixa(false, Senha));
+    Senha->setEchoMode(QLineEdit::Password);
+    Senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
+    campos->addWidget(new QLabel(QStringLiteral("Usuário"), clientArea()), 0, 0);
+    campos->addWidget(Usuario, 0, 1);
+    campos->addWidget(new QLabel(QStringLiteral("Senha"), clientArea()), 1, 0);
+    campos->addWidget(Senha, 1, 1);
+    layout->addLayout(campos);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    B_Ok = new QPushButton(QStringLiteral("&OK"), clientArea());
+    B_Ok->setObjectName(QStringLiteral("B_Ok"));
+    B_Ok->setAutoDefault(false);
+    B_Cancelar = new QPushButton(QStringLiteral("&Cancela"), clientArea());
+    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
+    B_Cancelar->setAutoDefault(false);
+    botoes->addWidget(B_Ok);
+    botoes->addWidget(B_Cancelar);
+    layout->addLayout(botoes);
+    setTabOrder(Usuario, Senha);
+    setTabOrder(Senha, B_Ok);
+    setTabOrder(B_Ok, B_Cancelar);
+    setFixedWidth(340);
+
+    connect(Usuario, &QLineEdit::editingFinished, this, [this] { Usuario->setText(Usuario->text().toUpper()); });
+    connect(B_Ok, &QPushButton::clicked, this, &TF_VerificaSenha::verificar);
+    connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TF_VerificaSenha::~TF_VerificaSenha()
+{
+    DBXConnection.close();
+}
+
+Connection* TF_VerificaSenha::principal() const
+{
+    if (m_principal)
+        return m_principal;
+    return Global_Library ? &Global_Library->DBXConnection : nullptr;
+}
+
+void TF_VerificaSenha::showEvent(QShowEvent* event)
+{
+    Conectou = false;
+    QString usuario;
+    try {
+        if (Connection* p = principal(); p && p->isOpen())
+            usuario = UsuarioBanco(*p);
+    } catch (const AppError&) {
+        // Without the current user the box stays empty; the dialog still works.
+    }
+    Usuario->setText(usuario.toUpper());
+    TCF_Global_Form7::showEvent(event);
+    if (usuario.isEmpty())
+        Usuario->setFocus();
+    else
+        Senha->setFocus();
+}
+
+void TF_VerificaSenha::verificar()
+{
+    DBXConnection.close();
+    bool ok = false;
+    if (Connection* p = principal()) {
+        DBXConnection.setDatabase(p->database());
+        // Server role names are lower case; the box shows them as the plant writes users.
+        DBXConnection.setUserName(Usuario->text().trimmed().toLower());
+        DBXConnection.setPassword(Senha->text());
+        try {
+            DBXConnection.open();
+            ok = true;
+        } catch (const AppError&) {
+            // Every failure gives the same answer below; its text may name the user.
+        }
+        DBXConnection.close();
+        DBXConnection.setPassword({});
+        DBXConnection.sqlDatabase().setPassword({});
+    }
+    Conectou = ok;
+    if (ok) {
+        accept();
+        return;
+    }
+    QMessageBox::critical(this, QStringLiteral("Erro"), QStringLiteral("Senha e usuário não combinam !"));
+    Senha->setFocus();
+}
+
+bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!Usuario->text().trimmed().isEmpty() && !Senha->text().trimmed().isEmpty())
+            B_Ok->click();
+        else if (QApplication::focusWidget() == Usuario && Senha->text().isEmpty())
+            Senha->setFocus();
+        return true;
+    case Qt::Key_Escape:
+        B_Cancelar->click();
+        return true;
+    default:
+        return false;
+    }
+}
