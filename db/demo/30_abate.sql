@@ -145,7 +145,7 @@ SELECT b.*,
 INSERT INTO kolma_pec.registro_abate (
         id_registro_abate, codigo_empresa, data_abate, id_lote_abate, sequencia_abate, cracha, sexo,
         id_raca, id_dia, numero_brinco, tag_rfid, id_especie, id_idade,
-        id_classificacao_auto, id_classificacao_auto_b, procedencia_final,
+        id_classificacao_auto, id_classificacao_auto_b, procedencia_final, procedencia_final_b,
         id_tipificacao_carcaca, id_tipificacao, id_qualidade, id_tipificacao_b, id_qualidade_b,
         classificado, classificado_banda_b, classificado_dif, classificado_dif_banda_b,
         usuario_classificacao, data_classificacao, usuario_class_banda_b, data_class_banda_b,
@@ -160,7 +160,10 @@ SELECT r.id, r.empresa, r.dia, r.lote, r.seq, r.cracha || '/' || r.seq, r.sexo,
        -- ids 29-30: the automatic classification has not run
        CASE WHEN r.id IN (29, 30) THEN 0 ELSE r.seq % 4 + 1 END,
        CASE WHEN r.id IN (29, 30) THEN 0 ELSE (r.seq + 1) % 4 + 1 END,
-       CASE WHEN r.id = 14 THEN 4 END,
+       -- company 1's earlier control points record the eligibility per
+       -- animal (record 14 lost it already); company 2 leaves the lot's
+       CASE WHEN r.id = 14 THEN 4 WHEN r.empresa = 1 THEN l.id_destino_abate END,
+       CASE WHEN r.id = 14 THEN 4 WHEN r.empresa = 1 THEN l.id_destino_abate END,
        CASE WHEN r.classif_a THEN 2 END,
        CASE WHEN r.classif_a THEN 2 END,
        CASE WHEN r.classif_a THEN r.seq % 3 + 1 END,
@@ -182,6 +185,7 @@ SELECT r.id, r.empresa, r.dia, r.lote, r.seq, r.cracha || '/' || r.seq, r.sexo,
        CASE WHEN r.classif_a THEN 1 END,
        r.dia + time '04:00'
   FROM demo_registro r
+  JOIN kolma_pec.lote_abate l ON l.id_lote_abate = r.lote
  ORDER BY r.id;
 
 -- The weighings linked to records carry their classification.

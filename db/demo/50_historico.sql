@@ -24,7 +24,8 @@ SELECT (d.i - 1) * 27 + j AS l,
        CASE WHEN j <= 18 THEN (ARRAY[1, 2, 4])[j % 3 + 1] ELSE 4 END AS destino,
        CASE WHEN j <= 18 THEN 1 + j % 2 ELSE 3 END AS propriedade
   FROM generate_series(1, (:historico_dias)::integer) AS d(i)
- CROSS JOIN generate_series(1, 27) AS j;
+ CROSS JOIN generate_series(1, 27) AS j
+ ORDER BY 1;
 
 INSERT INTO kolma_pec.ordem_compra_gado (id_ordem_compra_gado, codigo_empresa, id_linha_producao,
         id_propriedade_rural, id_entidade_proprietario, data_compra, quantidade_animais)
@@ -49,10 +50,12 @@ CREATE TEMPORARY TABLE hist_animal ON COMMIT DROP AS
 SELECT (h.l - 1) * 100 + k AS a,
        h.*,
        (h.seq_lote - 1) * 100 + k AS seq,
-       round(115 + ((h.l * 100 + k) * 7919 % 450) / 10.0, 1) AS peso1,
+       round(115 + ((h.l * 100 + k)::bigint * 7919 % 450) / 10.0, 1) AS peso1,
        CASE WHEN h.empresa = 1 THEN 1 + (h.l * 100 + k) % 7 ELSE 16 + (h.l * 100 + k) % 3 END AS endereco
   FROM hist_lote h
- CROSS JOIN generate_series(1, 100) AS k;
+ CROSS JOIN generate_series(1, 100) AS k
+ -- a plant stores a day's records together, in slaughter order
+ ORDER BY 1;
 
 INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, data_abate, data_pesagem,
         nome_terminal, local_pesagem_dif, peso1, peso2, id_classificacao_pesagem,
@@ -79,7 +82,8 @@ INSERT INTO kolma_pec.registro_abate (
         usuario_classificacao, data_classificacao, usuario_class_banda_b, data_class_banda_b,
         ultima_banda_classificada, ultimo_ponto_atualizado, sequencia_classificacao,
         id_endereco_almoxarifado, id_endereco_almoxarifado_b, id_carcaca_pesagem,
-        procedencia_classfinal, procedencia_classfinal_b, imprimiu, data_inclusao)
+        procedencia_final, procedencia_final_b, procedencia_classfinal, procedencia_classfinal_b,
+        imprimiu, data_inclusao)
 SELECT :base_ra + x.a, x.empresa, x.dia, :base_lote + x.l, x.seq,
        lpad(x.seq::text, 4, '0') || '/' || x.seq,
        CASE WHEN x.especie IN (2, 3) THEN 'F' ELSE 'M' END,
@@ -96,6 +100,7 @@ SELECT :base_ra + x.a, x.empresa, x.dia, :base_lote + x.l, x.seq,
        CASE x.empresa WHEN 1 THEN x.dia + time '06:01' + x.seq * interval '15 seconds' END,
        CASE x.empresa WHEN 1 THEN 'B' ELSE 'AB' END, 'FIN', x.seq,
        x.endereco, CASE x.empresa WHEN 1 THEN x.endereco END, :base_cp + x.a,
+       CASE x.empresa WHEN 1 THEN x.destino END, CASE x.empresa WHEN 1 THEN x.destino END,
        x.destino, CASE x.empresa WHEN 1 THEN x.destino END,
        1, x.dia + time '04:00'
   FROM hist_animal x;
