@@ -57,7 +57,8 @@ QStringList PacketSplitter::feed(QStringView text)
             const QStringView window = rest.left(MaxPacket + m_stop.size());
             const qsizetype at = window.indexOf(m_stop, m_scanned);
             if (at >= 0 && at <= MaxPacket) {
-                packets << rest.left(at).toString();
+                if (at > 0)
+                    packets << rest.left(at).toString();
                 pos += at + m_stop.size();
                 m_state = State::WaitingStart;
                 continue;

@@ -5,7 +5,8 @@
 #include <QStringView>
 
 // Cuts a stream of received text into packets: the text between a start text and a stop text,
-// both excluded. With an empty start text every character belongs to a packet. A packet whose
+// both excluded; nothing between them is no packet (a stray CR must not reach the command
+// dispatcher). With an empty start text every character belongs to a packet. A packet whose
 // stop text does not begin within MaxPacket characters is discarded whole: with an empty start
 // text up to and including the next stop text, otherwise up to the next start text. The result
 // does not depend on how the stream is cut into arrivals (for a non-empty stop text), and at

@@ -33,6 +33,7 @@ bool SerialReaderPort::doOpen(QString& error)
         error = QStringLiteral("%1: %2").arg(device, reason);
         return false;
     }
+    m_device = device;
     m_port.setPortName(device);
     m_port.setBaudRate(wanted.baudRate);
     m_port.setDataBits(wanted.dataBits);

@@ -17,7 +17,7 @@ public:
     bool portaSerialExiste(const QString& portName) const override;
 
     // The device the port was last opened on.
-    QString device() const { return m_port.portName(); }
+    const QString& device() const { return m_device; }
 
 protected:
     bool doOpen(QString& error) override;
@@ -28,6 +28,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    QString m_device;
     bool m_opening = false;
     bool m_failing = false;
 };
