@@ -75,6 +75,20 @@ fi
 printf "CREATE DATABASE :\"nome\" TEMPLATE template0 ENCODING 'UTF8';\n" | \
     $PSQL -d "$MANUTENCAO" -v nome="$DB"
 
+# Cluster-wide roles first, in a short transaction of their own on the
+# maintenance database: advisory locks are per database, and parallel
+# builds on one server must wait for each other here.
+set -- -f "$DIR/security/00_papeis.sql"
+if [ "$DEMO" -eq 1 ]; then
+    set -- "$@" -f "$DIR/security/05_logins_demo.sql"
+fi
+if ! $PSQL --single-transaction -d "$MANUTENCAO" "$@"; then
+    printf 'DROP DATABASE IF EXISTS :"nome" WITH (FORCE);\n' | \
+        $PSQL -d "$MANUTENCAO" -v nome="$DB" || true
+    echo "falha ao criar os papéis do cluster" >&2
+    exit 1
+fi
+
 # Everything else in one transaction.
 set -- \
     -f "$DIR/schema/00_base.sql" \
@@ -85,7 +99,7 @@ set -- \
 for f in "$DIR"/routines/*.sql; do
     set -- "$@" -f "$f"
 done
-set -- "$@" -f "$DIR/security/10_papeis.sql" -f "$DIR/security/20_direitos.sql"
+set -- "$@" -f "$DIR/security/10_senha_papel.sql" -f "$DIR/security/20_direitos.sql"
 if [ "$DEMO" -eq 1 ]; then
     for f in "$DIR"/demo/*.sql; do
         set -- "$@" -f "$f"

@@ -1,6 +1,9 @@
 -- Demo operator logins. LOGIN NOINHERIT: an operator holds the station's
 -- rights only after "SET ROLE kolma_user" (preceded by kolma.habilitar_papel).
--- Roles are cluster-wide: created when missing, password reset on every load.
+-- Roles are cluster-wide: created when missing, password reset on every
+-- load; like 00_papeis.sql, a short transaction of its own.
+
+DO $$ BEGIN PERFORM pg_advisory_xact_lock(hashtext('kolma: papeis do cluster')); END $$;
 
 DO $$
 DECLARE
