@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-psql qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev
     libpq-dev postgresql-15 postgresql-contrib postgresql-common
     fonts-dejavu-core xauth xvfb
+    alsa-utils  # aplay: the station's sounds
 )
 [ $# -gt 0 ] && packages+=("$@")
 
