@@ -20,8 +20,9 @@ export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD
 
 DB=kolma_check_$$
 DB_HIST=kolma_check_hist_$$
+DB_COPIA=kolma_check_copia_$$
 limpar() {
-    for d in "$DB" "$DB_HIST"; do
+    for d in "$DB" "$DB_HIST" "$DB_COPIA"; do
         printf 'DROP DATABASE IF EXISTS :"d" WITH (FORCE);\n' | $PSQL -d postgres -v d="$d" >/dev/null 2>&1 || true
     done
 }
@@ -44,6 +45,19 @@ fi
 "$DIR/create-plant.sh" "$DB_HIST" --demo --history-days 2 >/dev/null
 n=$($PSQL -d "$DB_HIST" -At -c "SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate < CURRENT_DATE - 1")
 [ "$n" = "5400" ] || falha "histórico de 2 dias com $n registros (esperado 5400)"
+
+echo "== cópia por template"
+printf 'CREATE DATABASE :"c" TEMPLATE :"t";\n' | $PSQL -d postgres -v c="$DB_COPIA" -v t="$DB_HIST"
+{ echo "$AFIRMA"; cat <<'SQL'; } | $PSQL -d "$DB_COPIA" -o /dev/null
+-- the copy lost the database-level search_path; the station's session
+-- setup and configurar_banco bring it back
+SET search_path TO public;
+SELECT kolma.set_nls_parameters();
+SELECT pg_temp.afirma((SELECT dummy FROM dual) = 'X', 'DUAL após set_nls_parameters numa cópia');
+SELECT kolma.configurar_banco();
+SQL
+s=$($PSQL -d "$DB_COPIA" -At -c "SHOW search_path")
+[ "$s" = "kolma_pec, kolma, public" ] || falha "configurar_banco na cópia: search_path = $s"
 
 # Superuser assertions: a failing one raises and stops psql.
 { echo "$AFIRMA"; cat <<'SQL'; } | $PSQL -d "$DB" -o /dev/null

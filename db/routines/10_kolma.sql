@@ -21,7 +21,9 @@ AS $$
 $$;
 
 -- Session formats: day-first dates on input, ISO on output; the plant's time
--- zone when the configuration names one.
+-- zone when the configuration names one. Also the plant's search_path:
+-- copies of a plant database (CREATE DATABASE ... TEMPLATE) lose the
+-- database-level setting, the station's session must not.
 CREATE FUNCTION kolma.set_nls_parameters()
 RETURNS void
 LANGUAGE plpgsql VOLATILE
@@ -29,6 +31,7 @@ AS $$
 DECLARE
     v_fuso kolma.config_kolma.fuso_horario%TYPE;
 BEGIN
+    PERFORM set_config('search_path', 'kolma_pec, kolma, public', false);
     PERFORM set_config('DateStyle', 'ISO, DMY', false);
     SELECT c.fuso_horario INTO v_fuso FROM kolma.config_kolma c LIMIT 1;
     IF v_fuso IS NOT NULL THEN
