@@ -43,16 +43,15 @@ bool SerialReaderPort::doOpen(QString& error)
 
     // Errors while opening are reported by the result, not as failures of an open port.
     m_opening = true;
-    const bool opened = m_port.open(QIODevice::ReadWrite);
-    if (opened && !SerialDeviceProbe::lockDescriptor(int(m_port.handle()))) {
-        m_port.close();
-        error = QStringLiteral("%1: locked by another program").arg(device);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        error = QStringLiteral("%1: %2").arg(device, m_port.errorString());
+        m_port.clearError();
         m_opening = false;
         return false;
     }
-    if (!opened) {
-        error = QStringLiteral("%1: %2").arg(device, m_port.errorString());
-        m_port.clearError();
+    if (!SerialDeviceProbe::lockDescriptor(int(m_port.handle()))) {
+        m_port.close();
+        error = QStringLiteral("%1: locked by another program").arg(device);
         m_opening = false;
         return false;
     }
@@ -63,6 +62,7 @@ bool SerialReaderPort::doOpen(QString& error)
     m_port.clearError();
     m_opening = false;
     m_failing = false;
+    ++m_session;
     return true;
 }
 
@@ -99,7 +99,9 @@ void SerialReaderPort::onError(QSerialPort::SerialPortError error)
     const QString detail = m_port.errorString();
     QMetaObject::invokeMethod(
         this,
-        [this, failure, detail] {
+        [this, failure, detail, session = m_session] {
+            if (session != m_session)
+                return; // closed and opened again meanwhile
             m_failing = false;
             fail(failure, detail);
         },

@@ -31,4 +31,5 @@ private:
     QString m_device;
     bool m_opening = false;
     bool m_failing = false;
+    quint64 m_session = 0; // one per successful open
 };
