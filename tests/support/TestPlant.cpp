@@ -71,7 +71,9 @@ TestPlant::~TestPlant()
     try {
         auto server = adminConnection(QStringLiteral("testplant_server"), QStringLiteral("postgres"));
         Query(*server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_database)).exec();
-        for (const QString& role : QStringList(m_extraRoles) << m_operator)
+        // A named list: a range-for over "QStringList(...) << x" reads a destroyed temporary.
+        const QStringList roles = QStringList(m_extraRoles) << m_operator;
+        for (const QString& role : roles)
             Query(*server, QStringLiteral("DROP ROLE IF EXISTS %1").arg(role)).exec();
     } catch (const DbError& error) {
         qInfo("test plant cleanup: %s", error.what());
