@@ -14,4 +14,5 @@ export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD
 export KOLMA_SOURCE_DIR="$root"
 
 cd "${KOLMA_BUILD_DIR:-$root/build}"
-exec pg_virtualenv -v 15 -- ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" </dev/null
+# -t: a private cluster folder even as root, so that runs side by side never meet.
+exec pg_virtualenv -t -v 15 -- ctest --output-on-failure --timeout 900 -j "$(nproc)" "$@" </dev/null

@@ -21,6 +21,7 @@ class TestData : public QObject {
 
     void connect(const QString& company)
     {
+        library.reset(); // one DBXConnection at a time
         library = std::make_unique<TGlobal_Library>();
         session().setDatabase(plant->serverName());
         session().setUserName(plant->operatorUser());
@@ -84,6 +85,7 @@ private Q_SLOTS:
     {
         const QByteArray saved = qgetenv("KOLMA_ROLE_PASSWORD");
         qputenv("KOLMA_ROLE_PASSWORD", "WRONGPASSWORD0000000000000000");
+        library.reset(); // one DBXConnection at a time
         library = std::make_unique<TGlobal_Library>();
         session().setDatabase(plant->serverName());
         session().setUserName(plant->operatorUser());
@@ -101,6 +103,7 @@ private Q_SLOTS:
 
     void wrongLoginIsAClearError()
     {
+        library.reset(); // one DBXConnection at a time
         library = std::make_unique<TGlobal_Library>();
         session().setDatabase(plant->serverName());
         session().setUserName(plant->operatorUser());

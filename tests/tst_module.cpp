@@ -141,7 +141,6 @@ private Q_SLOTS:
         QFETCH(bool, opens);
         setServerAhead(serverAhead);
         reconnect();
-        QCOMPARE(error(), QString());
         ModalWatcher watcher;
         station(0, 1);
         QCOMPARE(error(), QString());

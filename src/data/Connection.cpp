@@ -16,7 +16,9 @@ PGconn* handleOf(const QSqlDatabase& db)
     if (!db.isValid() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "PGconn*") != 0)
+    // The driver registers the handle's type as "pg_conn*" (older builds: "PGconn*").
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.data());
 }
@@ -104,6 +106,7 @@ void Connection::open()
             throw;
         }
     }
+    m_everOpened = true;
 }
 
 void Connection::close()
@@ -123,13 +126,17 @@ bool Connection::isBroken() const
     if (!isOpen())
         return false;
     PGconn* conn = handleOf(m_db);
-    return !conn || PQstatus(conn) == CONNECTION_BAD;
+    return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
 void Connection::ensureUsable()
 {
-    if (!isOpen())
-        throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
+    if (!isOpen()) {
+        if (!m_everOpened)
+            throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
+        open();
+        return;
+    }
     if (isBroken()) {
         close();
         open();
@@ -169,13 +176,19 @@ void Connection::rollback()
 DbError Connection::errorFrom(const QSqlError& error)
 {
     QString text = DbError::cleanText(error);
-    if (isBroken()) {
-        // The transaction died with the session.
+    const QString state = error.nativeErrorCode();
+    // Class 08 is a connection failure; 57P01-57P03 mean the server is ending the session.
+    const bool lost = isBroken() || !isOpen() || error.type() == QSqlError::ConnectionError ||
+                      state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+                      state == QLatin1String("57P02") || state == QLatin1String("57P03");
+    if (lost) {
+        // The transaction died with the session; the next use opens a new one.
         m_inTransaction = false;
+        close();
         return DbError(QStringLiteral("A conexão com o banco de dados foi perdida. %1").arg(text).trimmed(),
-                       DbError::Kind::Connection, error.nativeErrorCode());
+                       DbError::Kind::Connection, state);
     }
     if (text.isEmpty())
         text = QStringLiteral("Erro no banco de dados.");
-    return DbError(text, DbError::Kind::Statement, error.nativeErrorCode());
+    return DbError(text, DbError::Kind::Statement, state);
 }

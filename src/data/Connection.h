@@ -63,5 +63,6 @@ private:
     QMap<QString, QString> m_params;
     std::function<void(Connection&)> m_afterConnect;
     bool m_inTransaction = false;
+    bool m_everOpened = false; // a closed connection that was open once reopens on its next use
     qint64 m_statements = 0;
 };

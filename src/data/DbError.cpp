@@ -16,6 +16,12 @@ QString DbError::cleanText(const QSqlError& error)
             break;
         }
     }
+    // The operator gets the primary message: no CONTEXT/DETAIL lines, no SQLSTATE note.
+    if (error.type() != QSqlError::ConnectionError) {
+        const qsizetype eol = text.indexOf(QLatin1Char('\n'));
+        if (eol > 0)
+            text = text.left(eol).trimmed();
+    }
     // libpq adds a "(PGRES_...)" note on some failures; the operator does not need it.
     const qsizetype note = text.lastIndexOf(QStringLiteral("(PGRES_"));
     if (note > 0)

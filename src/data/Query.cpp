@@ -6,7 +6,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
@@ -22,9 +24,31 @@ QVariant toDriverValue(const QVariant& value)
         return QVariant(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
     case QMetaType::Bool:
         return QVariant(value.toBool() ? 1 : 0);
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+        return QVariant(value.toLongLong());
+    case QMetaType::Float:
+        return QVariant(value.toDouble());
     default:
         return value;
     }
+}
+QString literal(QSqlDriver* driver, const QVariant& value)
+{
+    const QVariant driverValue = toDriverValue(value);
+    if (driverValue.isNull() || !driverValue.isValid())
+        return QStringLiteral("NULL");
+    QSqlField field(QString(), driverValue.metaType());
+    field.setValue(driverValue);
+    return driver->formatValue(field);
 }
 } // namespace
 
@@ -54,24 +78,28 @@ void Query::exec()
     m_query = QSqlQuery(m_connection.sqlDatabase());
     m_query.setForwardOnly(true);
     m_query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    // Values are written into the text as literals escaped by the driver (libpq's own escaping):
+    // one round trip, no server-side statement left behind in an aborted transaction.
     const SqlText text(m_sql);
-    bool ok = false;
-    m_connection.countStatement();
+    QString sql;
     if (text.parameterNames().isEmpty()) {
-        ok = m_query.exec(m_sql);
+        sql = m_sql;
     } else {
-        ok = m_query.prepare(text.positional());
-        if (ok) {
-            for (const QString& name : text.parameterNames()) {
-                const auto it = m_params.constFind(name);
-                if (it == m_params.cend())
-                    throw DbError(QStringLiteral("Parâmetro sem valor: %1").arg(name));
-                m_query.addBindValue(toDriverValue(it.value()));
-            }
-            ok = m_query.exec();
+        const QStringList& pieces = text.pieces();
+        QSqlDriver* driver = m_connection.sqlDatabase().driver();
+        sql.reserve(m_sql.size() + 16 * text.parameterNames().size());
+        sql += pieces.first();
+        for (int i = 0; i < text.parameterNames().size(); ++i) {
+            const QString& name = text.parameterNames().at(i);
+            const auto it = m_params.constFind(name);
+            if (it == m_params.cend())
+                throw DbError(QStringLiteral("Parâmetro sem valor: %1").arg(name));
+            sql += literal(driver, it.value());
+            sql += pieces.at(i + 1);
         }
     }
-    if (!ok) {
+    m_connection.countStatement();
+    if (!m_query.exec(sql)) {
         const QSqlError error = m_query.lastError();
         m_query = QSqlQuery();
         throw m_connection.errorFrom(error);

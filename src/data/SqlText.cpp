@@ -9,7 +9,7 @@ bool isNameChar(QChar c)
 
 SqlText::SqlText(const QString& sql)
 {
-    m_positional.reserve(sql.size());
+    QString current;
     const qsizetype n = sql.size();
     qsizetype i = 0;
     while (i < n) {
@@ -28,31 +28,33 @@ SqlText::SqlText(const QString& sql)
                 ++j;
             }
             const qsizetype end = qMin(j + 1, n);
-            m_positional += sql.mid(i, end - i);
+            current += sql.mid(i, end - i);
             i = end;
         } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
             const qsizetype eol = sql.indexOf(QLatin1Char('\n'), i);
             const qsizetype end = eol < 0 ? n : eol;
-            m_positional += sql.mid(i, end - i);
+            current += sql.mid(i, end - i);
             i = end;
         } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
             const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
             const qsizetype end = close < 0 ? n : close + 2;
-            m_positional += sql.mid(i, end - i);
+            current += sql.mid(i, end - i);
             i = end;
         } else if (c == QLatin1Char(':') && i + 1 < n && sql.at(i + 1) == QLatin1Char(':')) {
-            m_positional += QStringLiteral("::");
+            current += QStringLiteral("::");
             i += 2;
         } else if (c == QLatin1Char(':') && i + 1 < n && isNameChar(sql.at(i + 1))) {
             qsizetype j = i + 1;
             while (j < n && isNameChar(sql.at(j)))
                 ++j;
             m_names << sql.mid(i + 1, j - i - 1).toUpper();
-            m_positional += QLatin1Char('?');
+            m_pieces << current;
+            current.clear();
             i = j;
         } else {
-            m_positional += c;
+            current += c;
             ++i;
         }
     }
+    m_pieces << current;
 }

@@ -3,18 +3,20 @@
 #include <QString>
 #include <QStringList>
 
-// Statements are written with Oracle-style ":NAME" parameters. This turns them into positional
-// "?" markers for the driver, remembering the (upper-case) name of each position. Quoted text,
+// Statements are written with Oracle-style ":NAME" parameters. This finds them: the text around
+// them in pieces (one more piece than parameters) and the upper-case name of each. Quoted text,
 // quoted identifiers, comments and "::" casts are left alone.
 class SqlText {
 public:
     explicit SqlText(const QString& sql);
 
-    const QString& positional() const { return m_positional; }
+    // The text with "?" in place of each parameter.
+    QString positional() const { return m_pieces.join(QLatin1Char('?')); }
+    const QStringList& pieces() const { return m_pieces; }
     // One entry per "?" in order; a name used twice appears twice.
     const QStringList& parameterNames() const { return m_names; }
 
 private:
-    QString m_positional;
+    QStringList m_pieces;
     QStringList m_names;
 };

@@ -63,6 +63,10 @@ TestPlant::TestPlant()
             .exec();
     }
     m_admin = adminConnection(QStringLiteral("testplant_admin"), m_database);
+    // A copy does not inherit the template's per-database settings (search_path).
+    Query(*m_admin, QStringLiteral("SELECT kolma.configurar_banco()")).exec();
+    m_admin->close();
+    m_admin->open();
 }
 
 TestPlant::~TestPlant()

@@ -1,0 +1,151 @@
+// The supervisor login against real database roles: right and wrong passwords, unknown users,
+// the forced letter cases, and the Enter and Esc rules.
+#include "data/Global_Library.h"
+#include "forms/TF_VerificaSenha.h"
+#include "support/ModalWatcher.h"
+#include "support/StrictWarnings.h"
+#include "support/TestPlant.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QTest>
+#include <memory>
+
+class TestPassword : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestPlant> plant;
+    std::unique_ptr<TGlobal_Library> library;
+    QString supervisor;
+    const QString password = QStringLiteral("senha123x");
+
+    std::unique_ptr<TF_VerificaSenha> showDialog()
+    {
+        auto dialog = std::make_unique<TF_VerificaSenha>();
+        dialog->show();
+        dialog->activateWindow();
+        if (!QTest::qWaitForWindowActive(dialog.get()))
+            qFatal("the login dialog did not become active");
+        return dialog;
+    }
+    static void type(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->clear();
+        QTest::keyClicks(box, text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        plant = std::make_unique<TestPlant>();
+        supervisor = QStringLiteral("sup_%1").arg(QCoreApplication::applicationPid());
+        plant->createOperator(supervisor, password);
+        library = std::make_unique<TGlobal_Library>();
+        Global_Library = library.get();
+        Connection& session = library->DBXConnection;
+        session.setDatabase(plant->serverName());
+        session.setUserName(plant->operatorUser());
+        session.setPassword(plant->operatorPassword());
+        session.open();
+    }
+    void init() { failOnUnexpectedWarnings(); }
+    void cleanupTestCase()
+    {
+        Global_Library = nullptr;
+        library.reset();
+        plant.reset();
+    }
+
+    void opensWithTheCurrentUserAndThePasswordBoxFocused()
+    {
+        auto dialog = showDialog();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Login"));
+        QCOMPARE(dialog->Usuario->text(), plant->operatorUser().toUpper());
+        QCOMPARE(QApplication::focusWidget(), dialog->Senha);
+        QCOMPARE(dialog->Senha->echoMode(), QLineEdit::Password);
+        QVERIFY(!dialog->Conectou);
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("right password") << "supervisor" << password << true;
+        QTest::newRow("capitals are tried in lower case") << "SUPERVISOR" << password.toUpper() << true;
+        QTest::newRow("wrong password") << "supervisor" << QStringLiteral("errada999") << false;
+        QTest::newRow("unknown user") << "ninguem_kolma" << password << false;
+        QTest::newRow("password of another user") << "operator" << password << false;
+    }
+    void login()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        if (user.compare(QLatin1String("supervisor"), Qt::CaseInsensitive) == 0)
+            user = user.at(0).isUpper() ? supervisor.toUpper() : supervisor;
+        else if (user == QLatin1String("operator"))
+            user = plant->operatorUser();
+
+        ModalWatcher watcher;
+        auto dialog = showDialog();
+        type(dialog->Usuario, user);
+        type(dialog->Senha, typed);
+        QCOMPARE(dialog->Usuario->text(), user.toUpper());
+        QCOMPARE(dialog->Senha->text(), typed.toLower());
+        QTest::keyClick(dialog->Senha, Qt::Key_Return);
+
+        QCOMPARE(dialog->Conectou, accepted);
+        // The second session is closed and keeps no password.
+        QVERIFY(!dialog->DBXConnection.isOpen());
+        QVERIFY(dialog->DBXConnection.sqlDatabase().password().isEmpty());
+        if (accepted) {
+            QCOMPARE(watcher.count(), 0);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Accepted));
+            return;
+        }
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Senha e usuário não combinam !"));
+        QCOMPARE(watcher.last().icon, QStringLiteral("critical"));
+        QVERIFY(!watcher.allText().contains(typed.toLower()));
+        QVERIFY(dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->Senha);
+    }
+
+    void enterWithAnEmptyPasswordMovesToThePasswordBox()
+    {
+        ModalWatcher watcher;
+        auto dialog = showDialog();
+        type(dialog->Usuario, supervisor);
+        dialog->Senha->clear();
+        QTest::keyClick(dialog->Usuario, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dialog->Senha);
+        // Enter in the empty password box tries nothing either.
+        QTest::keyClick(dialog->Senha, Qt::Key_Return);
+        QCOMPARE(watcher.count(), 0);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->Conectou);
+    }
+
+    void cancelAfterAFailedTryReturnsFalse()
+    {
+        ModalWatcher watcher;
+        auto dialog = showDialog();
+        type(dialog->Usuario, supervisor);
+        type(dialog->Senha, QStringLiteral("errada"));
+        QTest::keyClick(dialog->Senha, Qt::Key_Return);
+        QCOMPARE(watcher.count(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), dialog->Senha);
+        QTest::keyClick(dialog->Senha, Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        QVERIFY(!dialog->Conectou);
+    }
+};
+
+QTEST_MAIN(TestPassword)
+#include "tst_password.moc"
