@@ -113,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(watcher.last().icon, QStringLiteral("critical"));
         QVERIFY(!watcher.allText().contains(typed.toLower()));
         QVERIFY(dialog->isVisible());
-        QTRY_COMPARE(QApplication::focusWidget(), dialog->Senha);
+        QCOMPARE(dialog->focusWidget(), dialog->Senha);
     }
 
     void enterWithAnEmptyPasswordMovesToThePasswordBox()
@@ -139,7 +139,7 @@ private Q_SLOTS:
         type(dialog->Senha, QStringLiteral("errada"));
         QTest::keyClick(dialog->Senha, Qt::Key_Return);
         QCOMPARE(watcher.count(), 1);
-        QTRY_COMPARE(QApplication::focusWidget(), dialog->Senha);
+        QCOMPARE(dialog->focusWidget(), dialog->Senha);
         QTest::keyClick(dialog->Senha, Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
         QCOMPARE(dialog->result(), int(QDialog::Rejected));

@@ -104,8 +104,8 @@ bool TCF_Global_Form7::RegraEnter(QKeyEvent* event)
 {
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != this)
+    QWidget* focus = ActiveControl();
+    if (!focus)
         return false;
     if (QTableView* grid = gridOf(focus)) {
         nextColumn(grid);
@@ -126,12 +126,26 @@ bool TCF_Global_Form7::eventFilter(QObject* watched, QEvent* event)
         // Only the first delivery, to the focused control: a key passed on to its parents
         // comes through here again.
         auto* widget = static_cast<QWidget*>(watched);
-        QWidget* focus = QApplication::focusWidget();
-        const bool first = focus ? widget == focus : widget == this;
-        if (first && widget->window() == this && FormKeyPress(static_cast<QKeyEvent*>(event)))
-            return true;
+        QWidget* target = QApplication::focusWidget();
+        if (!target || target->window() != this)
+            target = focusWidget() ? focusWidget() : this;
+        if (widget == target) {
+            m_keyTarget = widget;
+            const bool consumed = FormKeyPress(static_cast<QKeyEvent*>(event));
+            m_keyTarget = nullptr;
+            if (consumed)
+                return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+QWidget* TCF_Global_Form7::ActiveControl() const
+{
+    if (m_keyTarget)
+        return m_keyTarget;
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus->window() == this ? focus : focusWidget();
 }
 
 void TCF_Global_Form7::showEvent(QShowEvent* event)

@@ -29,6 +29,8 @@ protected:
     // column, wrapping to the first, and let the grid have the key (false); elsewhere move the
     // focus to the next control and consume the key (true). Other keys: false.
     bool RegraEnter(QKeyEvent* event);
+    // The control that has the key being handled (the window's focused control otherwise).
+    QWidget* ActiveControl() const;
 
     // Form-level key handler: every key press of this window before the focused control gets
     // it; returning true consumes it. The base applies the Enter rule; a window with keys of its
@@ -40,5 +42,6 @@ protected:
 
 private:
     QWidget* m_clientArea;
+    QWidget* m_keyTarget = nullptr;
     bool m_centred = false;
 };

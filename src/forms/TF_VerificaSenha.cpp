@@ -4,7 +4,6 @@
 #include "data/Global_Library.h"
 #include "data/Rotinas7.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -147,7 +146,7 @@ bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event)
     case Qt::Key_Enter:
         if (!Usuario->text().trimmed().isEmpty() && !Senha->text().trimmed().isEmpty())
             B_Ok->click();
-        else if (QApplication::focusWidget() == Usuario && Senha->text().isEmpty())
+        else if (ActiveControl() == Usuario && Senha->text().isEmpty())
             Senha->setFocus();
         return true;
     case Qt::Key_Escape:
