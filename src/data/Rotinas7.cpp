@@ -53,7 +53,9 @@ int EmpresaAtual(Connection& connection)
 
 QDateTime DataHoraServidor(Connection& connection)
 {
-    Query query(connection, QStringLiteral("SELECT LOCALTIMESTAMP(0) \"Data\" FROM DUAL"));
+    // Truncated, as the plant's clock always was: LOCALTIMESTAMP(0) would round up to a second that
+    // has not come yet.
+    Query query(connection, QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) \"Data\" FROM DUAL"));
     query.exec();
     if (!query.next())
         throw DbError(QStringLiteral("O servidor não informou a data e hora."));
