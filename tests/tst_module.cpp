@@ -49,6 +49,14 @@ class TestModule : public QObject {
     LastErrorFn lastError = nullptr;
 
     QString error() const { return QString::fromUtf8(lastError()); }
+    static QWidget* windowNamed(const QString& name)
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == name)
+                return window;
+        }
+        return nullptr;
+    }
     void connectAs(const QString& settings)
     {
         const QByteArray text = settings.toLocal8Bit();
@@ -92,6 +100,8 @@ private Q_SLOTS:
     {
         libExit();
         QCOMPARE(error(), QString());
+        QCOMPARE(windowNamed(QStringLiteral("F_PesquisaGlobal7")), nullptr);
+        QCOMPARE(windowNamed(QStringLiteral("F_PesquisaGlobal7Report")), nullptr);
         plant.reset();
     }
 
@@ -152,6 +162,17 @@ private Q_SLOTS:
                          QStringLiteral("Data/hora do servidor é muito diferente do computador local.")),
                      qPrintable(watcher.allText()));
             QVERIFY(!watcher.allText().contains(QStringLiteral("Classificação Final")));
+        }
+    }
+
+    void searchDialogsAreMadeAtLoadAndStayHidden()
+    {
+        // Loaded by the earlier calls; LibExit frees them (cleanupTestCase).
+        for (const QString& name : {QStringLiteral("F_PesquisaGlobal7"), QStringLiteral("F_PesquisaGlobal7Report")}) {
+            QWidget* dialog = windowNamed(name);
+            QVERIFY2(dialog, qPrintable(name));
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Pesquisa "));
         }
     }
 
