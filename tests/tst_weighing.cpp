@@ -1,0 +1,192 @@
+// The weighing link: which weighing a record takes, the refusals, the weighing update and the
+// nomenclature, against the demo plant's lots 101 (id 1) and 102 (id 2).
+#include "data/Global_Library.h"
+#include "data/Query.h"
+#include "station/VinculoPesagem.h"
+#include "support/StrictWarnings.h"
+#include "support/TestPlant.h"
+
+#include <QTest>
+#include <memory>
+
+using R = VinculoPesagem::Resultado;
+
+class TestWeighing : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestPlant> plant;
+    std::unique_ptr<TGlobal_Library> library;
+    Connection& session() { return library->DBXConnection; }
+
+    VinculoPesagem::Vinculo vincula(int lote, const QString& banda, int porBanda = 1, int modo = 0)
+    {
+        VinculoPesagem::Entrada entrada;
+        entrada.idLoteAbate = lote;
+        entrada.banda = banda;
+        entrada.codigoEmpresa = 1;
+        entrada.estacao = QStringLiteral("ESTACAO01");
+        entrada.utilizaDesclassificacaoBanda = porBanda;
+        entrada.modoClassificacaoFinal = modo;
+        return VinculoPesagem::VinculaPesagem(session(), entrada);
+    }
+    QVariant weighing(const QString& column, int id)
+    {
+        return plant->scalar(QStringLiteral("SELECT %1 FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = :id")
+                                 .arg(column),
+                             {{QStringLiteral("id"), id}});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        plant = std::make_unique<TestPlant>();
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(plant->serverName());
+        session().setUserName(plant->operatorUser());
+        session().setPassword(plant->operatorPassword());
+        session().setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        session().open();
+    }
+    void init()
+    {
+        failOnUnexpectedWarnings();
+        session().beginTransaction();
+    }
+    void cleanup() { session().rollback(); }
+    void cleanupTestCase()
+    {
+        library.reset();
+        plant.reset();
+    }
+
+    void link_data()
+    {
+        QTest::addColumn<int>("lote");
+        QTest::addColumn<QString>("banda");
+        QTest::addColumn<int>("modo");
+        QTest::addColumn<int>("resultado");
+        QTest::addColumn<int>("pesagem"); // 0: none
+        QTest::addColumn<QString>("mensagem");
+        // Lot 101: weighing 5 is a DIF scale, 6 was weighed at "D"; 7 is the oldest free one.
+        QTest::newRow("half A takes the oldest free") << 1 << "A" << 0 << int(R::Vinculado) << 7 << "";
+        QTest::newRow("whole carcass, both weighed") << 1 << "AB" << 0 << int(R::Vinculado) << 7 << "";
+        // Lot 102: weighing 15 has only half A.
+        QTest::newRow("half A weighed only") << 2 << "A" << 0 << int(R::Vinculado) << 15 << "";
+        QTest::newRow("half B waits for its weight")
+            << 2 << "B" << 0 << int(R::RecusaSegundaBanda) << 0 << VinculoPesagem::mensagemSegundaBanda();
+        QTest::newRow("whole carcass waits for half B")
+            << 2 << "AB" << 0 << int(R::RecusaSegundaBanda) << 0 << VinculoPesagem::mensagemSegundaBanda();
+        // Lot 91 of yesterday (id 4) has every weighing taken.
+        QTest::newRow("no weighing, mode 0 goes on") << 4 << "A" << 0 << int(R::SemPesagem) << 0 << "";
+        QTest::newRow("no weighing, mode 2 refuses")
+            << 4 << "A" << 2 << int(R::RecusaSemPesagem) << 0 << VinculoPesagem::mensagemSemPesagem();
+    }
+    void link()
+    {
+        QFETCH(int, lote);
+        QFETCH(QString, banda);
+        QFETCH(int, modo);
+        QFETCH(int, resultado);
+        QFETCH(int, pesagem);
+        QFETCH(QString, mensagem);
+        const VinculoPesagem::Vinculo vinculo = vincula(lote, banda, 1, modo);
+        QCOMPARE(int(vinculo.resultado), resultado);
+        QCOMPARE(vinculo.mensagem, mensagem);
+        QCOMPARE(vinculo.idCarcacaPesagem.isNull() ? 0 : vinculo.idCarcacaPesagem.toInt(), pesagem);
+    }
+
+    void halfBFindsTheWeighingHalfATook()
+    {
+        // Record 10 (lot 101) linked weighing 7 when its half A was classified.
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 7, classificado = 1 "
+                                   "WHERE id_registro_abate = 10"));
+        QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 7);
+        QCOMPARE(vincula(1, QStringLiteral("A")).idCarcacaPesagem.toInt(), 8);
+        // Once its half B is classified the weighing is taken for good.
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE id_registro_abate = 10"));
+        QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 8);
+        // A whole-carcass plant never narrows: any linked record takes it.
+        QCOMPARE(vincula(1, QStringLiteral("AB"), 0).idCarcacaPesagem.toInt(), 8);
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0, "
+                                   "classificado_banda_b = 0 WHERE id_registro_abate = 10"));
+    }
+
+    void difGroup()
+    {
+        // At a DIF station the DIF scale's weighing 5 comes first, but another workstation weighed it.
+        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET terminal_dif = 1 "
+                                   "WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"));
+        const VinculoPesagem::Vinculo vinculo = vincula(1, QStringLiteral("A"));
+        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET terminal_dif = 0 "
+                                   "WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"));
+        QCOMPARE(vinculo.resultado, R::RecusaDIF);
+        QCOMPARE(vinculo.mensagem, VinculoPesagem::mensagemDIF());
+    }
+
+    void updateCopiesTheClassification()
+    {
+        // Weighing 7 of a BOI: 133 + 131 = 264 kg, class MEDIO of company 1.
+        const int boi = plant->scalar(QStringLiteral("SELECT id_especie_gado FROM kolma_pec.registro_abate r JOIN "
+                                                     "kolma_pec.especie_gado e ON e.id_especie_gado = r.id_especie "
+                                                     "WHERE r.id_registro_abate = 10"))
+                            .toInt();
+        const int medio = plant->scalar(QStringLiteral("SELECT id_classificacao_pesagem FROM kolma_pec.classificacao_pesagem "
+                                                       "WHERE codigo_empresa = 1 AND id_especie_gado = :e AND 264 BETWEEN "
+                                                       "peso_inicial AND peso_final"),
+                                        {{QStringLiteral("e"), boi}})
+                              .toInt();
+        QVERIFY(medio > 0);
+        VinculoPesagem::Classificacao dados;
+        dados.banda = QStringLiteral("A");
+        dados.idCarcacaPesagem = 7;
+        dados.idEspecie = boi;
+        dados.idTipificacao = 1;
+        dados.idTipificacaoCarcaca = 1;
+        dados.idQualidade = 2;
+        dados.idQualidadeB = 3;
+        dados.idEnderecoAlmoxarifado = 1;
+        dados.idIdade = 1;
+        QCOMPARE(VinculoPesagem::AtualizaPesagem(session(), dados, 1), medio);
+        Query check(session(), QStringLiteral("SELECT * FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7"));
+        check.exec();
+        QVERIFY(check.next());
+        QCOMPARE(check.value(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).toInt(), medio);
+        QCOMPARE(check.value(QStringLiteral("ID_QUALIDADE_CARCACA")).toInt(), 2);
+        QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO")).toInt(), 1);
+        QCOMPARE(check.value(QStringLiteral("ID_TIPIFICACAO_GADO")).toInt(), 1);
+
+        // Half B: its own quality, destination and address; a species without a class keeps the class.
+        dados.banda = QStringLiteral("B");
+        dados.idEspecie = 99999;
+        dados.idTipificacaoB = 2;
+        dados.idEnderecoAlmoxarifadoB = 2;
+        QCOMPARE(VinculoPesagem::AtualizaPesagem(session(), dados, 1), 0);
+        check.exec();
+        QVERIFY(check.next());
+        QCOMPARE(check.value(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).toInt(), medio);
+        QCOMPARE(check.value(QStringLiteral("ID_QUALIDADE_CARCACA")).toInt(), 3);
+        QCOMPARE(check.value(QStringLiteral("ID_TIPIFICACAO_GADO")).toInt(), 1);
+        QCOMPARE(check.value(QStringLiteral("ID_TIPIFICACAO_GADO_B")).toInt(), 2);
+        QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO")).toInt(), 1);
+        QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B")).toInt(), 2);
+    }
+
+    void nomenclature()
+    {
+        Query row(session(), QStringLiteral("SELECT * FROM kolma_pec.nomenclatura_abate WHERE codigo_empresa = 1 "
+                                            "ORDER BY id_nomenclatura_abate LIMIT 1"));
+        row.exec();
+        QVERIFY(row.next());
+        const QVariant especie = row.value(QStringLiteral("ID_ESPECIE_GADO"));
+        const QVariant idade = row.value(QStringLiteral("ID_IDADE"));
+        const QVariant qualidade = row.value(QStringLiteral("ID_QUALIDADE_CARCACA"));
+        const int classe = row.value(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).toInt();
+        QCOMPARE(VinculoPesagem::BuscaNomenclatura(session(), 1, especie, idade, qualidade, classe),
+                 row.value(QStringLiteral("ID_NOMENCLATURA_ABATE")));
+        QVERIFY(VinculoPesagem::BuscaNomenclatura(session(), 1, especie, idade, qualidade, 0).isNull());
+        QVERIFY(VinculoPesagem::BuscaNomenclatura(session(), 2, especie, idade, qualidade, classe).isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWeighing)
+#include "tst_weighing.moc"
