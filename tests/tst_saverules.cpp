@@ -1,7 +1,9 @@
 // Rules of the save that stand apart from the screen: species change, half order, the
 // identification-document age, chronology, and the anomaly history.
+#include "data/DbError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
+#include "station/OcorrenciasPendentes.h"
 #include "station/RegrasGravacao.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
@@ -130,6 +132,71 @@ private Q_SLOTS:
         RegrasGravacao::ExcluiAnomalias(session(), 10, QStringLiteral("CRONO"));
         QCOMPARE(count("CRONO"), 0);
         QCOMPARE(count("I#D.I.A."), 1);
+    }
+
+    void pendingOccurrences()
+    {
+        using R = OcorrenciasPendentes::Resultado;
+        OcorrenciasPendentes pendentes;
+        const QString hem = QStringLiteral("HEM");
+        QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("A")), R::Adicionada);
+        QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("B")), R::Adicionada);
+        QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("A")), R::Duplicada);
+        QCOMPARE(OcorrenciasPendentes::mensagem(R::Duplicada, hem, QStringLiteral("A")),
+                 QStringLiteral("Operação não permitida! Já adicionado a ocorrência HEM para a banda A. Por favor verifique. "));
+        QCOMPARE(pendentes.linhas().size(), 2);
+
+        // Deletion mode removes once, then ends; so does a miss.
+        pendentes.ativaDesativaModoExclusao(true);
+        QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("B")), R::Removida);
+        QVERIFY(!pendentes.modoExclusao());
+        QCOMPARE(pendentes.linhas().size(), 1);
+        pendentes.ativaDesativaModoExclusao(true);
+        QCOMPARE(pendentes.adicionar(2, QStringLiteral("CONT"), QStringLiteral("A")), R::NaoLocalizada);
+        QVERIFY(!pendentes.modoExclusao());
+        QCOMPARE(OcorrenciasPendentes::mensagem(R::NaoLocalizada, QStringLiteral("CONT"), QStringLiteral("A")),
+                 QStringLiteral("Operação não permitida! Não localizado a Ocorrência CONT para a banda A. Por favor verifique. "));
+        QCOMPARE(pendentes.linhas().size(), 1);
+    }
+
+    void occurrencesStoredWithTheBandRule_data()
+    {
+        QTest::addColumn<QString>("vBanda");
+        QTest::addColumn<QString>("bandas"); // stored bands, in the order noted (A, then B)
+        QTest::newRow("half B takes every row") << "B" << "B,B";
+        QTest::newRow("half A takes every row") << "A" << "A,A";
+        QTest::newRow("whole carcass keeps each band") << "AB" << "A,B";
+    }
+    void occurrencesStoredWithTheBandRule()
+    {
+        QFETCH(QString, vBanda);
+        QFETCH(QString, bandas);
+        OcorrenciasPendentes pendentes;
+        pendentes.adicionar(1, QStringLiteral("HEM"), QStringLiteral("A"));
+        pendentes.adicionar(2, QStringLiteral("CONT"), QStringLiteral("B"));
+        session().beginTransaction();
+        pendentes.inserir(session(), 11, vBanda);
+        QVERIFY(pendentes.linhas().isEmpty());
+        const QString stored =
+            Query(session(), QStringLiteral("SELECT string_agg(banda, ',' ORDER BY id_ocorrencia_qualidade) "
+                                            "FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 11"))
+                .scalar()
+                .toString();
+        session().rollback();
+        QCOMPARE(stored, bandas);
+    }
+
+    void failedOccurrenceInsertEndsTheLoop()
+    {
+        OcorrenciasPendentes pendentes;
+        pendentes.adicionar(99999, QStringLiteral("XX"), QStringLiteral("A")); // no such occurrence
+        pendentes.adicionar(1, QStringLiteral("HEM"), QStringLiteral("A"));
+        session().beginTransaction();
+        QVERIFY_THROWS_EXCEPTION(DbError, pendentes.inserir(session(), 11, QStringLiteral("A")));
+        session().rollback();
+        // The failed row left the list; the rest waits.
+        QCOMPARE(pendentes.linhas().size(), 1);
+        QCOMPARE(pendentes.linhas().first().codigo, QStringLiteral("HEM"));
     }
 };
 
