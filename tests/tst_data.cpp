@@ -22,12 +22,7 @@ class TestData : public QObject {
     void connect(const QString& company)
     {
         library.reset(); // one DBXConnection at a time
-        library = std::make_unique<TGlobal_Library>();
-        session().setDatabase(plant->serverName());
-        session().setUserName(plant->operatorUser());
-        session().setPassword(plant->operatorPassword());
-        session().setParam(QStringLiteral("DEFAULT COMPANY"), company);
-        session().open();
+        library = plant->openLibrary(company);
     }
 
     int auditRows()

@@ -46,11 +46,7 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("CREATE TABLE kolma.teste_outro (id integer)"));
         plant->exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON kolma.teste_reg, kolma.teste_outro TO kolma_user"));
         library.reset(); // one DBXConnection at a time
-        library = std::make_unique<TGlobal_Library>();
-        session().setDatabase(plant->serverName());
-        session().setUserName(plant->operatorUser());
-        session().setPassword(plant->operatorPassword());
-        session().open();
+        library = plant->openLibrary();
     }
     void init()
     {

@@ -43,13 +43,8 @@ private Q_SLOTS:
         plant = std::make_unique<TestPlant>();
         supervisor = QStringLiteral("sup_%1").arg(QCoreApplication::applicationPid());
         plant->createOperator(supervisor, password);
-        library = std::make_unique<TGlobal_Library>();
-        Global_Library = library.get();
-        Connection& session = library->DBXConnection;
-        session.setDatabase(plant->serverName());
-        session.setUserName(plant->operatorUser());
-        session.setPassword(plant->operatorPassword());
-        session.open();
+        library.reset(); // one DBXConnection at a time
+        library = plant->openLibrary();
     }
     void init() { failOnUnexpectedWarnings(); }
     void cleanupTestCase()

@@ -22,11 +22,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         plant = std::make_unique<TestPlant>();
-        library = std::make_unique<TGlobal_Library>();
-        session().setDatabase(plant->serverName());
-        session().setUserName(plant->operatorUser());
-        session().setPassword(plant->operatorPassword());
-        session().open();
+        library.reset(); // one DBXConnection at a time
+        library = plant->openLibrary();
     }
     void init() { failOnUnexpectedWarnings(); }
     void cleanupTestCase()

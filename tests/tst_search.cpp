@@ -60,13 +60,8 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo) VALUES "
                                    "(9001, 'CAIXA AB', 1), (9002, 'abc etiqueta', 1), (9003, 'ABATE BOI', 1), "
                                    "(9004, 'ETIQUETA ab', 1), (9005, 'XYZ', 1), (9006, 'ABSOLETO', 0)"));
-        library = std::make_unique<TGlobal_Library>();
-        Global_Library = library.get();
-        Connection& session = library->DBXConnection;
-        session.setDatabase(plant->serverName());
-        session.setUserName(plant->operatorUser());
-        session.setPassword(plant->operatorPassword());
-        session.open();
+        library.reset(); // one DBXConnection at a time
+        library = plant->openLibrary();
         F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
         F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report();
     }

@@ -1,6 +1,7 @@
 #include "support/TestPlant.h"
 
 #include "data/DbError.h"
+#include "data/Global_Library.h"
 #include "data/Query.h"
 
 #include <QCoreApplication>
@@ -93,6 +94,19 @@ QString TestPlant::settingsText(const QString& company) const
 {
     return QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\nDEFAULT COMPANY=%4\r\n")
         .arg(serverName(), m_operator, m_operatorPassword, company);
+}
+
+std::unique_ptr<TGlobal_Library> TestPlant::openLibrary(const QString& company) const
+{
+    auto library = std::make_unique<TGlobal_Library>();
+    Global_Library = library.get();
+    Connection& session = library->DBXConnection;
+    session.setDatabase(serverName());
+    session.setUserName(m_operator);
+    session.setPassword(m_operatorPassword);
+    session.setParam(QStringLiteral("DEFAULT COMPANY"), company);
+    session.open();
+    return library;
 }
 
 void TestPlant::exec(const QString& sql, const QVariantMap& params)

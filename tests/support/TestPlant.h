@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <memory>
 
+class TGlobal_Library;
+
 // A private plant database for one test executable, cloned from the template built by the
 // plant_template fixture, with its own operator login (granted KOLMA_USER). Dropped at the end.
 class TestPlant {
@@ -22,6 +24,10 @@ public:
     const QString& operatorPassword() const { return m_operatorPassword; }
     // The settings text of DBSyncXE for the operator login.
     QString settingsText(const QString& company = QStringLiteral("1")) const;
+
+    // The module's data module connected as the operator, as DBSyncXE connects it, and made the
+    // module's Global_Library while the caller keeps it.
+    std::unique_ptr<TGlobal_Library> openLibrary(const QString& company = QStringLiteral("1")) const;
 
     // A superuser session on the test database (no plant session steps).
     Connection& admin() { return *m_admin; }
