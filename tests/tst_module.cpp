@@ -80,6 +80,8 @@ class TestModule : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // The demo's classification station: its start-up asks nothing.
+        qputenv("ClientName", "ESTACAO01");
         plant = std::make_unique<TestPlant>();
         QVERIFY2(library.load(), qPrintable(library.errorString()));
         dbSync = reinterpret_cast<DBSyncXEFn>(library.resolve("DBSyncXE"));
@@ -180,12 +182,13 @@ private Q_SLOTS:
     {
         setServerAhead(5 * 3600);
         reconnect();
+        setEmpresa(1); // the company whose workstation ESTACAO01 is
         ModalWatcher watcher;
         station(0, 0);
         station(0, 0);
         QCOMPARE(error(), QString());
         QTest::qWait(100);
-        QCOMPARE(watcher.count(), 0);
+        QCOMPARE(watcher.allText(), QString());
         int visible = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
             visible += window->isVisible() && window->windowTitle() == QStringLiteral("Classificação Final") ? 1 : 0;
