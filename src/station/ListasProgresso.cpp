@@ -1,5 +1,6 @@
 #include "station/ListasProgresso.h"
 
+#include "data/AppError.h"
 #include "data/Rotinas7.h"
 
 ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
@@ -11,7 +12,14 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
       m_connection(connection)
 {
     TimerClassificados.setInterval(kIntervaloAtualizacao);
-    connect(&TimerClassificados, &QTimer::timeout, this, &ListasProgresso::atualizarCarcacasClassificadas);
+    connect(&TimerClassificados, &QTimer::timeout, this, [this] {
+        // A failed refresh says nothing: a message every 5 s would pile up while the database is
+        // away; the next tick tries again.
+        try {
+            atualizarCarcacasClassificadas();
+        } catch (const AppError&) {
+        }
+    });
 }
 
 QString ListasProgresso::sqlCarcacasClassificadas()

@@ -521,7 +521,13 @@ void TF_ClassificacaoFinal::ligarPar(ListaDados& lista, QLineEdit* campo, QCombo
         campo->setCursorPosition(0);
     });
     // The operator's choice moves the list (and, for the species, the age list with it).
-    connect(combo, &QComboBox::activated, &lista, [&lista](int linha) { lista.irPara(linha); });
+    connect(combo, &QComboBox::activated, this, [this, &lista](int linha) {
+        try {
+            lista.irPara(linha);
+        } catch (const AppError& error) {
+            mostrarErro(error.message());
+        }
+    });
 }
 
 void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade)
@@ -529,9 +535,10 @@ void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade)
     connect(&lista, &ListaDados::linhaMudou, grade, [&lista, grade] {
         if (lista.linhaAtual() < 0)
             return;
-        const QSignalBlocker bloqueio(grade->selectionModel());
-        grade->selectRow(lista.linhaAtual());
-        grade->scrollTo(grade->model()->index(lista.linhaAtual(), 0));
+        // The view reports the row back; the list is already there.
+        const QModelIndex indice = grade->model()->index(lista.linhaAtual(), 0);
+        grade->setCurrentIndex(indice);
+        grade->scrollTo(indice);
     });
     connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, &lista,
             [&lista](const QModelIndex& atual) {
