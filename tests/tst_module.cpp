@@ -83,6 +83,8 @@ private Q_SLOTS:
         // The demo's classification station: its start-up asks nothing.
         qputenv("ClientName", "ESTACAO01");
         plant = std::make_unique<TestPlant>();
+        // A keyboard-type reader: no serial port for the start-up to look for.
+        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' WHERE estacao = 'ESTACAO01'"));
         QVERIFY2(library.load(), qPrintable(library.errorString()));
         dbSync = reinterpret_cast<DBSyncXEFn>(library.resolve("DBSyncXE"));
         setEmpresa = reinterpret_cast<SetEmpresaFn>(library.resolve("SetEmpresa"));

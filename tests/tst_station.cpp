@@ -3,6 +3,7 @@
 // refresh. Real PostgreSQL, real widgets offscreen.
 #include "data/AppError.h"
 #include "data/Global_Library.h"
+#include "platform/FakeReaderPort.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
 #include "station/StationUi.h"
@@ -111,6 +112,8 @@ class TestStation : public QObject {
         qputenv("ClientName", estacaoTrabalho);
         library->SetEmpresa(empresa);
         auto form = std::make_unique<TF_ClassificacaoFinal>();
+        // A stand-in reader port: the serial device is the input tests' concern.
+        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
         form->show();
         if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
             qFatal("the station's start-up did not end");

@@ -12,7 +12,7 @@ struct ReaderSettings {
     bool Parametrizado = false;         // the row exists
     QString TipoLeitor;                 // TIPO_LEITOR: "S" serial; others keyboard-type ("L" blocks pasting)
     int TerminalSemPortaSerial = 0;     // TERMINAL_SEM_PORTA_SERIAL: 1 = no serial port
-    QString PortaComunicacaoLeitor;     // PORTA_LEITOR, upper case
+    QString PortaComunicacaoLeitor;     // PORTA_LEITOR, upper case (a device path as it is)
     int BitsSegundosLeitor = 0;         // BITS_SEGUNDOS_LEITOR
     int BitsDadosLeitor = 0;            // BITS_DADOS_LEITOR
     double BitsParadaLeitor = 0;        // BITS_PARADA_LEITOR

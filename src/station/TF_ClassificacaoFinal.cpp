@@ -7,6 +7,7 @@
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
 #include "station/ReaderPortConfigurator.h"
+#include "station/TF_ClassificacaoFinalEntrada.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,6 +127,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
         cor(lblEstacaoTrabalhoDIF, QPalette::WindowText, kNavy);
     }
     ajustarTamanho();
+    m_entrada = new EntradaIdentificacao(*this);
 }
 
 TF_ClassificacaoFinal::~TF_ClassificacaoFinal()
@@ -592,6 +594,8 @@ QTimer* TF_ClassificacaoFinal::TimerClassificados() const
 void TF_ClassificacaoFinal::setComPortLeitor(std::unique_ptr<ReaderPort> port)
 {
     m_comPortLeitor = std::move(port);
+    if (m_entrada)
+        m_entrada->ligarPorta();
 }
 
 void TF_ClassificacaoFinal::ajustarTamanho()
@@ -761,7 +765,7 @@ void TF_ClassificacaoFinal::ConfigurarModoEntrada()
 
 void TF_ClassificacaoFinal::AbrirLeitor()
 {
-    // The serial reader is configured and opened by the reader input.
+    m_entrada->AbrirLeitor();
 }
 
 void TF_ClassificacaoFinal::B_GravaClick()
@@ -812,6 +816,9 @@ void TF_ClassificacaoFinal::mostrarErro(const QString& texto)
 
 bool TF_ClassificacaoFinal::FormKeyPress(QKeyEvent* event)
 {
+    // Hot keys and the keyboard reader's codes come first.
+    if (m_entrada->FormKeyPress(event, ActiveControl()))
+        return true;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && ActiveControl() == EditCracha) {
         // Without a serial port the field holds a warning until manual entry is on.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class EntradaIdentificacao;
 class EstacaoClassificacao;
 class ListaDados;
 class QCheckBox;
@@ -32,6 +33,8 @@ public:
     ~TF_ClassificacaoFinal() override;
 
     EstacaoClassificacao& estacao() { return *m_estacao; }
+    // Readers, manual entry, hot keys and reader command codes.
+    EntradaIdentificacao& entrada() { return *m_entrada; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -169,6 +172,7 @@ private:
 
     std::unique_ptr<EstacaoClassificacao> m_estacao;
     std::unique_ptr<ReaderPort> m_comPortLeitor;
+    EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;
     QAction* m_acaoEstorno = nullptr;
     bool m_inicioPendente = false;

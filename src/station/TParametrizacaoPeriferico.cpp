@@ -11,6 +11,12 @@ QString maiusculo(const Query& q, const char* column)
 {
     return texto(q, column).toUpper();
 }
+// Port names are upper case; a device path (the installation's own) is kept as it is.
+QString porta(const Query& q, const char* column)
+{
+    const QString valor = texto(q, column).trimmed();
+    return valor.startsWith(QLatin1Char('/')) ? valor : valor.toUpper();
+}
 QString primeiroCaracter(const Query& q, const char* column)
 {
     return texto(q, column).left(1);
@@ -70,7 +76,7 @@ TParametrizacaoPeriferico TParametrizacaoPeriferico::CarregarParametrosPeriferic
     p.BitsParada = real(q, "BITS_PARADA");
     p.Paridade = paridade(q, "PARIDADE");
     p.ControleFluxo = fluxo(q, "CONTROLE_FLUXO");
-    p.PortaComunicacaoLeitor = maiusculo(q, "PORTA_LEITOR");
+    p.PortaComunicacaoLeitor = porta(q, "PORTA_LEITOR");
     p.TipoLeitor = texto(q, "TIPO_LEITOR");
     p.StringInicioLeitor = texto(q, "STRING_INICIO_LEITOR");
     p.StringFimLeitor = texto(q, "STRING_FIM_LEITOR");

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "station/KeyboardCodeCollector.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+
+class ListaDados;
+class QComboBox;
+class QKeyEvent;
+class QWidget;
+class TF_ClassificacaoFinal;
+
+// The station screen's identification input: the serial reader port and its indicator, manual
+// entry with its permission check, the badge field's keys, the keyboard reader's command codes,
+// the hot keys, the reader packets and command codes, and the reader timers. The screen owns it
+// and forwards its form-level keys; the rules it applies live in the widget-free classes
+// (ReaderPacket, ReaderCommand, IdentificationText, RegrasEntrada).
+class EntradaIdentificacao : public QObject {
+    Q_OBJECT
+public:
+    explicit EntradaIdentificacao(TF_ClassificacaoFinal& form);
+    ~EntradaIdentificacao() override;
+
+    enum class Lista { Especie, Destino, Tipificacao, Qualidade, Idade, Endereco };
+
+    // Follows the screen's current reader port (call again after it is replaced).
+    void ligarPorta();
+    // Start-up: a serial reader's port is set up and opened; then the entry mode.
+    void AbrirLeitor();
+    // "Configurar": closes the port, shows the set-up dialog, opens the port again.
+    void B_PortaClick();
+    // Manual entry switch (also when automatic mode was toggled).
+    void CheckBoxManualClick(bool impressaoAutomatica);
+
+    // Form-level key handling ahead of the focused control; true consumes the key.
+    bool FormKeyPress(QKeyEvent* event, QWidget* controleAtivo);
+
+    void ProcessarPacoteLeitor(const QString& pacote);
+    void ExecutarComando(const QString& codigo);
+
+    // Hot keys and their list rules.
+    void regraLista(Lista lista);
+    void regraQualidade();
+    // Ctrl+Shift+D: asks for the slaughter date.
+    void alterarDataAbate();
+
+    void TimerLeitorUSBTimer();
+    void TimerFocoAutomaticoTimer();
+
+    const KeyboardCodeCollector& codigoTeclado() const { return m_coletor; }
+
+    // Occurrence steps that the occurrence panel provides; while unset, the commands that need
+    // them stop after moving the focus.
+    std::function<void()> adicionarOcorrencia;
+    std::function<void(bool)> ativaDesativaModoExclusaoOcorrencia;
+    std::function<bool()> modoExclusaoOcorrenciaAtivo; // unset: the station's flag
+
+    // Texts shown by the input.
+    static QString mensagemSemPermissao();
+    static QString mensagemConfirmarGenero();
+    static QString mensagemOcorrenciaNaoLocalizada();
+    static QString mensagemFalhaLeitor(const QString& detalhe);
+
+Q_SIGNALS:
+    // A packet or a command code has been handled completely (tests wait for it).
+    void pacoteProcessado(const QString& pacote);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Item {
+        QComboBox* lista;
+        QWidget* campo;
+        ListaDados* dados;
+        QString chave;
+    };
+    Item item(Lista lista) const;
+    QWidget* controleAtivo() const;
+    bool automatico() const;
+    bool podeFocar(QWidget* widget) const;
+    bool especiePodeFocar() const;
+    void mostrarLista(Lista lista);
+    void carregarLinhas(Lista lista);
+    void executarAcaoLista(Lista lista);
+    void buscarValor(const QString& texto);
+    bool teclaCracha(QKeyEvent* event);
+    void processarPacote(const QString& pacote);
+    void acenderLed(bool aceso);
+    void falhaLeitor(const QString& detalhe);
+    void erro(const QString& texto);
+
+    TF_ClassificacaoFinal& m_form;
+    KeyboardCodeCollector m_coletor;
+    QStringList m_pendentes; // packets that arrived while one was being handled
+    bool m_processando = false;
+};
