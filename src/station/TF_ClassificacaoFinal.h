@@ -44,7 +44,7 @@ public:
     static constexpr int kAlturaIdade = 44;
     static constexpr int kAlturaClassificados = 140;
     static constexpr int kLarguraEsquerda = 700;
-    static constexpr int kLarguraDireita = 360;
+    static constexpr int kLarguraDireita = 440;
 
     // --- toolbar ---
     QToolButton* B_Grava;
