@@ -131,6 +131,9 @@ bool Connection::isBroken() const
 
 void Connection::ensureUsable()
 {
+    if (m_transactionLost)
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida durante a transação."),
+                      DbError::Kind::Connection);
     if (!isOpen()) {
         if (!m_everOpened)
             throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
@@ -145,6 +148,7 @@ void Connection::ensureUsable()
 
 void Connection::beginTransaction()
 {
+    m_transactionLost = false;
     ensureUsable();
     countStatement();
     if (!m_db.transaction())
@@ -154,6 +158,9 @@ void Connection::beginTransaction()
 
 void Connection::commit()
 {
+    if (m_transactionLost)
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida durante a transação."),
+                      DbError::Kind::Connection);
     if (!m_inTransaction)
         return;
     countStatement();
@@ -164,6 +171,7 @@ void Connection::commit()
 
 void Connection::rollback()
 {
+    m_transactionLost = false;
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
@@ -182,7 +190,10 @@ DbError Connection::errorFrom(const QSqlError& error)
                       state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
                       state == QLatin1String("57P02") || state == QLatin1String("57P03");
     if (lost) {
-        // The transaction died with the session; the next use opens a new one.
+        // The transaction died with the session; the next use opens a new one, once the caller
+        // has rolled back.
+        if (m_inTransaction)
+            m_transactionLost = true;
         m_inTransaction = false;
         close();
         return DbError(QStringLiteral("A conexão com o banco de dados foi perdida. %1").arg(text).trimmed(),

@@ -39,9 +39,13 @@ public:
     // Reconnects a broken connection (running the after-connect steps again). Throws DbError.
     void ensureUsable();
 
+    // A session lost inside a transaction is not silently replaced: every use throws a lost
+    // connection until rollback() (or a new transaction) acknowledges that the work is gone, so
+    // nothing of it can run half in the old transaction and half in autocommit.
     void beginTransaction();
-    void commit();
+    void commit();   // throws when the transaction died with its session
     void rollback(); // never throws; a broken connection has nothing left to roll back
+    bool transactionLost() const { return m_transactionLost; }
     bool inTransaction() const { return m_inTransaction; }
 
     QSqlDatabase& sqlDatabase() { return m_db; }
@@ -63,6 +67,7 @@ private:
     QMap<QString, QString> m_params;
     std::function<void(Connection&)> m_afterConnect;
     bool m_inTransaction = false;
+    bool m_transactionLost = false;
     bool m_everOpened = false; // a closed connection that was open once reopens on its next use
     qint64 m_statements = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
+#include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "platform/SerialReaderPort.h"
 #include "station/EstacaoClassificacao.h"
@@ -10,6 +11,7 @@
 #include "station/TF_ClassificacaoFinalEntrada.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -82,7 +85,6 @@ QTableView* grade(QWidget* pai, const char* nome)
     g->setFocusPolicy(Qt::NoFocus);
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(24);
-    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setAlternatingRowColors(true);
     fonte(g, 11, false);
@@ -116,6 +118,8 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     TimerFocoAutomatico->setInterval(1000);
 
     criarControles();
+    m_gravacao = std::make_unique<GravacaoClassificacao>(*m_estacao, *this, *this);
+    ligarOcorrencias();
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -129,6 +133,10 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     }
     ajustarTamanho();
     m_entrada = new EntradaIdentificacao(*this);
+    // The reader's occurrence commands act on the occurrence panel.
+    m_entrada->adicionarOcorrencia = [this] { adicionarOcorrencia(); };
+    m_entrada->ativaDesativaModoExclusaoOcorrencia = [this](bool ativo) { ativaDesativaModoExclusaoOcorrencia(ativo); };
+    m_entrada->modoExclusaoOcorrenciaAtivo = [this] { return m_gravacao->ocorrencias.modoExclusao(); };
 }
 
 TF_ClassificacaoFinal::~TF_ClassificacaoFinal()
@@ -193,8 +201,6 @@ void TF_ClassificacaoFinal::criarControles()
     CheckBoxEtiqueta->setObjectName(QStringLiteral("CheckBoxEtiqueta"));
     CheckBoxEtiqueta->setChecked(true);
     fonte(CheckBoxEtiqueta, 10);
-    // Its caption stays whole; the port lists give way.
-    CheckBoxEtiqueta->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linhaTopo->addWidget(CheckBoxEtiqueta);
     lblPortasImpressora = rotulo(QString(), topo, 10);
     lblPortasImpressora->setObjectName(QStringLiteral("lblPortasImpressora"));
@@ -206,7 +212,7 @@ void TF_ClassificacaoFinal::criarControles()
     for (QComboBox* c : {cmbPorta1, cmbPorta2}) {
         c->addItems(kPortas);
         c->setCurrentIndex(-1);
-        c->setMinimumWidth(64);
+        c->setMinimumWidth(74);
         c->setFocusPolicy(Qt::NoFocus);
         linhaTopo->addWidget(c);
     }
@@ -215,6 +221,9 @@ void TF_ClassificacaoFinal::criarControles()
     connect(cmbPorta2, &QComboBox::activated, this,
             [this] { portaEscolhida(cmbPorta2, QStringLiteral("PORTA_IMPRESSORA_2")); });
     linhaTopo->addStretch(1);
+    lblEstacaoTrabalhoDIF = rotulo(QString(), topo, 14);
+    lblEstacaoTrabalhoDIF->setObjectName(QStringLiteral("lblEstacaoTrabalhoDIF"));
+    linhaTopo->addWidget(lblEstacaoTrabalhoDIF);
     col->addWidget(topo);
 
     // Identification
@@ -226,14 +235,10 @@ void TF_ClassificacaoFinal::criarControles()
     lblCracha = rotulo(QStringLiteral("<F3> Crachá Identificador"), ident, 12);
     lblCracha->setObjectName(QStringLiteral("lblCracha"));
     gradeIdent->addWidget(lblCracha, 0, 0);
-    // Which kind of station this is, where the operator looks.
-    lblEstacaoTrabalhoDIF = rotulo(QString(), ident, 14);
-    lblEstacaoTrabalhoDIF->setObjectName(QStringLiteral("lblEstacaoTrabalhoDIF"));
-    gradeIdent->addWidget(lblEstacaoTrabalhoDIF, 0, 1, Qt::AlignCenter);
     CheckBoxManual = new QCheckBox(QStringLiteral("<F2> Manual"), ident);
     CheckBoxManual->setObjectName(QStringLiteral("CheckBoxManual"));
     fonte(CheckBoxManual, 11);
-    gradeIdent->addWidget(CheckBoxManual, 0, 2, Qt::AlignRight);
+    gradeIdent->addWidget(CheckBoxManual, 0, 1, Qt::AlignRight);
     EditCracha = new QLineEdit(ident);
     EditCracha->setObjectName(QStringLiteral("EditCracha"));
     EditCracha->setFixedHeight(66);
@@ -247,7 +252,7 @@ void TF_ClassificacaoFinal::criarControles()
             EditCracha->setCursorPosition(cursor);
         }
     });
-    gradeIdent->addWidget(EditCracha, 1, 0, 1, 3);
+    gradeIdent->addWidget(EditCracha, 1, 0, 1, 2);
     col->addWidget(ident);
 
     // Record
@@ -490,6 +495,9 @@ void TF_ClassificacaoFinal::criarControles()
                                                              QStringLiteral("Hora Classificação")},
                                                             {QStringLiteral("SIGLA"), QStringLiteral("Habilitação")}},
                                                            QStringLiteral("ID_REGISTRO_ABATE"), grdCarcacasClassificadas));
+    grdCarcacasClassificadas->setColumnWidth(0, 80);
+    grdCarcacasClassificadas->setColumnWidth(1, 55);
+    grdCarcacasClassificadas->setColumnWidth(2, 130);
     ligarGrade(e.progresso.Q_CarcacasClassificadas, grdCarcacasClassificadas);
     grdClassificados->setModel(new ListaDadosModel(&e.progresso.Q_Classificados,
                                                    {{QStringLiteral("LOTE"), QStringLiteral("Lote")},
@@ -771,7 +779,11 @@ void TF_ClassificacaoFinal::AbrirLeitor()
 
 void TF_ClassificacaoFinal::B_GravaClick()
 {
-    // Save and print: built by the save.
+    try {
+        m_gravacao->B_GravaClick();
+    } catch (const AppError& error) {
+        alerta(error.message(), 12);
+    }
 }
 
 void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas()
@@ -781,7 +793,9 @@ void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas()
 
 void TF_ClassificacaoFinal::ConfigurarOcorrencias()
 {
-    // Occurrence panel set-up: built with the quality occurrences.
+    ativaDesativaModoExclusaoOcorrencia(false);
+    m_estacao->banda = cmbBandaOcorrencia->currentText().trimmed();
+    m_estacao->listas.abrirOcorrencia();
 }
 
 void TF_ClassificacaoFinal::AbrirListaEnderecos()
@@ -882,4 +896,148 @@ void TF_ClassificacaoFinal::FormClose()
     m_timer2->stop();
     // The label job object is released here once the labels create it.
     ReaderPortConfigurator().fecharLeitor(*m_comPortLeitor);
+}
+
+// --- The save's screen ------------------------------------------------------------------------
+
+QString TF_ClassificacaoFinal::textoCracha() const
+{
+    return EditCracha->text();
+}
+
+void TF_ClassificacaoFinal::limparCracha()
+{
+    EditCracha->clear();
+}
+
+void TF_ClassificacaoFinal::focarCracha()
+{
+    EditCracha->setFocus();
+}
+
+bool TF_ClassificacaoFinal::painelIdadeVisivel() const
+{
+    return !pnlIdade->isHidden();
+}
+
+bool TF_ClassificacaoFinal::campoEnderecoVisivel() const
+{
+    return m_enderecamento && !DBEditEnderecamento->isHidden();
+}
+
+QString TF_ClassificacaoFinal::textoEndereco() const
+{
+    return campoEnderecoVisivel() ? DBEditEnderecamento->text() : QString();
+}
+
+bool TF_ClassificacaoFinal::painelOcorrenciasVisivel() const
+{
+    return m_estacao->Q_Parametros.utilizaApontamentoOcorrencia() && !pnlOcorrenciasQualidades->isHidden();
+}
+
+void TF_ClassificacaoFinal::alerta(const QString& texto, int tamanhoFonte)
+{
+    TF_Mensagem7::MostrarMensagem(this, texto, tamanhoFonte);
+}
+
+void TF_ClassificacaoFinal::limparLeitorUSB()
+{
+    m_estacao->vCodigoBarraUSB.clear();
+}
+
+void TF_ClassificacaoFinal::resetarTela()
+{
+    for (QWidget* seletor : {static_cast<QWidget*>(DBLookupComboBox1), static_cast<QWidget*>(DBLookupComboBox2),
+                             static_cast<QWidget*>(DBLookupComboBox3), static_cast<QWidget*>(DBLookupComboBox4),
+                             static_cast<QWidget*>(DBLookupComboBox5)})
+        seletor->hide();
+    if (painelIdadeVisivel())
+        cmbIdade->hide();
+    EditCracha->clear();
+    // Unchecking runs the manual-entry handler; an unchecked box gets the entry mode again.
+    if (CheckBoxManual->isChecked())
+        CheckBoxManual->setChecked(false);
+    else
+        ConfigurarModoEntrada();
+    EditCracha->setFocus();
+    try {
+        if (m_playerOkAtivo)
+            SoundPlayer::current().play(m_playerOkArquivo);
+        else
+            QApplication::beep();
+    } catch (...) {
+        // A sound that fails is not the operator's concern.
+    }
+}
+
+// --- Quality occurrences ----------------------------------------------------------------------
+
+void TF_ClassificacaoFinal::ligarOcorrencias()
+{
+    auto* modelo = new QStandardItemModel(0, 2, grdOcorrencias);
+    modelo->setHorizontalHeaderLabels({QStringLiteral("Banda"), QStringLiteral("Ocorrência")});
+    grdOcorrencias->setModel(modelo);
+    OcorrenciasPendentes& o = m_gravacao->ocorrencias;
+    connect(&o, &OcorrenciasPendentes::alterada, this, &TF_ClassificacaoFinal::mostrarOcorrencias);
+    connect(&o, &OcorrenciasPendentes::modoExclusaoAlterado, this, [this](bool ativo) {
+        m_estacao->ModoExclusaoOcorrenciaAtivo = ativo;
+        const QColor fundo = ativo ? QColor(Qt::red) : palette().color(QPalette::Button);
+        const QColor texto = ativo ? QColor(Qt::white) : QColor(Qt::black);
+        pnlOcorrenciasQualidades->setAutoFillBackground(true);
+        cor(pnlOcorrenciasQualidades, QPalette::Window, fundo);
+        for (QLabel* label : pnlOcorrenciasQualidades->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            cor(label, QPalette::WindowText, texto);
+        cor(btnAdicionarOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : kNavy);
+        cor(btnExcluirOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : QColor(Qt::red));
+        // 8421631 is BGR for a light red.
+        cor(grdOcorrencias, QPalette::Base, ativo ? QColor(0xFF, 0x80, 0x80) : palette().color(QPalette::Base));
+        btnAdicionarOcorrencia->setEnabled(!ativo);
+    });
+    connect(btnAdicionarOcorrencia, &QToolButton::clicked, this, &TF_ClassificacaoFinal::adicionarOcorrencia);
+    connect(btnExcluirOcorrencia, &QToolButton::clicked, this, &TF_ClassificacaoFinal::excluirOcorrencia);
+    // Close-up of the band selector.
+    connect(cmbBandaOcorrencia, &QComboBox::activated, this, [this] {
+        const QString banda = cmbBandaOcorrencia->currentText().trimmed();
+        if (banda != m_estacao->banda)
+            m_estacao->banda = banda;
+    });
+    connect(cmbOcorrencia, &QComboBox::activated, &m_estacao->listas.Q_Ocorrencia,
+            [this](int linha) { m_estacao->listas.Q_Ocorrencia.irPara(linha); });
+}
+
+void TF_ClassificacaoFinal::mostrarOcorrencias()
+{
+    auto* modelo = static_cast<QStandardItemModel*>(grdOcorrencias->model());
+    const QList<OcorrenciasPendentes::Linha>& linhas = m_gravacao->ocorrencias.linhas();
+    modelo->setRowCount(int(linhas.size()));
+    for (int i = 0; i < linhas.size(); ++i) {
+        modelo->setItem(i, 0, new QStandardItem(linhas.at(i).banda));
+        modelo->setItem(i, 1, new QStandardItem(linhas.at(i).codigo));
+    }
+}
+
+void TF_ClassificacaoFinal::adicionarOcorrencia()
+{
+    const ListaDados& lista = m_estacao->listas.Q_Ocorrencia;
+    const int linha = cmbOcorrencia->currentIndex();
+    const QVariant id = linha >= 0 ? lista.valor(linha, QStringLiteral("ID_OCORRENCIA_QUALIDADE")) : QVariant();
+    const QString codigo = cmbOcorrencia->currentText();
+    const QString banda = m_estacao->banda;
+    const OcorrenciasPendentes::Resultado resultado = m_gravacao->ocorrencias.adicionar(id, codigo, banda);
+    const QString mensagem = OcorrenciasPendentes::mensagem(resultado, codigo, banda);
+    if (!mensagem.isEmpty())
+        alerta(mensagem, 10);
+    EditCracha->setFocus();
+}
+
+void TF_ClassificacaoFinal::excluirOcorrencia()
+{
+    // Like the list it shows, the grid's current row is the first until the operator moves it.
+    const QModelIndex atual = grdOcorrencias->currentIndex();
+    m_gravacao->ocorrencias.remover(atual.isValid() ? atual.row() : 0);
+}
+
+void TF_ClassificacaoFinal::ativaDesativaModoExclusaoOcorrencia(bool ativo)
+{
+    m_gravacao->ocorrencias.ativaDesativaModoExclusao(ativo);
 }

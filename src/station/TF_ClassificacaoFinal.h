@@ -2,6 +2,7 @@
 
 #include "forms/TCF_Single_Form7.h"
 #include "forms/TEstacaoMensagem.h"
+#include "station/GravacaoClassificacao.h"
 #include "station/StationUi.h"
 
 #include <memory>
@@ -26,13 +27,17 @@ class ReaderPort;
 // start-up; closing it (any way) runs the closing steps once. It closes by hiding; its owner
 // destroys it. The rules and statements live in EstacaoClassificacao; this class holds the
 // controls, places them from the parameters and wires the operator's actions.
-class TF_ClassificacaoFinal : public TCF_Single_Form7, public StationUi, public TEstacaoMensagem {
+class TF_ClassificacaoFinal : public TCF_Single_Form7,
+                              public StationUi,
+                              public TEstacaoMensagem,
+                              public TelaGravacao {
     Q_OBJECT
 public:
     explicit TF_ClassificacaoFinal(QWidget* parent = nullptr);
     ~TF_ClassificacaoFinal() override;
 
     EstacaoClassificacao& estacao() { return *m_estacao; }
+    GravacaoClassificacao& gravacao() { return *m_gravacao; }
     // Readers, manual entry, hot keys and reader command codes.
     EntradaIdentificacao& entrada() { return *m_entrada; }
     // True once the start-up of the last show has run (whether or not it failed).
@@ -44,7 +49,7 @@ public:
     static constexpr int kAlturaIdade = 44;
     static constexpr int kAlturaClassificados = 140;
     static constexpr int kLarguraEsquerda = 700;
-    static constexpr int kLarguraDireita = 440;
+    static constexpr int kLarguraDireita = 360;
 
     // --- toolbar ---
     QToolButton* B_Grava;
@@ -143,6 +148,23 @@ public:
     QString perguntarPorta(const QString& texto) override;
     void aviso(const QString& texto, int tamanhoFonte = 0) override;
     void avisoFixo(const QString& texto, int tamanhoFonte = 0) override;
+    // TelaGravacao
+    QString textoCracha() const override;
+    void limparCracha() override;
+    void focarCracha() override;
+    bool painelIdadeVisivel() const override;
+    bool campoEnderecoVisivel() const override;
+    QString textoEndereco() const override;
+    bool painelOcorrenciasVisivel() const override;
+    void alerta(const QString& texto, int tamanhoFonte) override;
+    void limparLeitorUSB() override;
+    void resetarTela() override;
+
+    // Occurrence panel: "+" (also the reader's occurrence command), "-", deletion mode.
+    void adicionarOcorrencia();
+    void excluirOcorrencia();
+    void ativaDesativaModoExclusaoOcorrencia(bool ativo);
+
     // TEstacaoMensagem
     QTimer* Timer2() override { return m_timer2; }
     void DefinirPorta(const QString& porta) override;
@@ -169,8 +191,11 @@ private:
     void ajustarTamanho();
     void FormClose();
     void mostrarErro(const QString& texto);
+    void ligarOcorrencias();
+    void mostrarOcorrencias();
 
     std::unique_ptr<EstacaoClassificacao> m_estacao;
+    std::unique_ptr<GravacaoClassificacao> m_gravacao;
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;

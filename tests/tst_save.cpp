@@ -1,0 +1,774 @@
+// Whole saves driven through the station screen on the test plant, with the database checked
+// afterwards: successful saves per half and whole carcass, each refusal with its message, the
+// inspection flags, the document age and chronology rules, the weighing link, weight class and
+// nomenclature, quality occurrences, a row the database refuses, two stations racing on one half
+// and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
+#include "data/Global_Library.h"
+#include "platform/FakeReaderPort.h"
+#include "station/EstacaoClassificacao.h"
+#include "station/GravacaoClassificacao.h"
+#include "station/TF_ClassificacaoFinal.h"
+#include "support/ModalWatcher.h"
+#include "support/RecordingSoundPlayer.h"
+#include "support/StrictWarnings.h"
+#include "support/TestPlant.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <libpq-fe.h>
+#include <memory>
+#include <thread>
+
+namespace {
+const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),  QStringLiteral("kolma_pec.parametros"),
+                           QStringLiteral("kolma_pec.carcaca_pesagem"), QStringLiteral("kolma_pec.historico_anomalia"),
+                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
+                           QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_pec.dia"),
+                           QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade")};
+
+QString copia(const QString& tabela)
+{
+    return QStringLiteral("public.copia_") + QString(tabela).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+// What one message showed: the text, the label it used, its font size and whether it closes by
+// itself (a notice starts Timer2).
+struct Mensagem {
+    QString texto;
+    QString tipo; // "aviso" (closes itself), "fixo" (main panel, waits) or "alerta" (large label)
+    int fonte = 0;
+};
+} // namespace
+
+class TestSave : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestPlant> plant;
+    std::unique_ptr<TGlobal_Library> library;
+    std::unique_ptr<RecordingSoundPlayer> sounds;
+    QTemporaryDir temp;
+    QString hoje;  // ddMMyyyy
+    QString ontem; // ddMMyyyy
+    QList<Mensagem> mensagens;
+    TF_ClassificacaoFinal* atual = nullptr;
+    int etiquetas = 0;
+
+    void setup(const QStringList& statements)
+    {
+        for (const QString& sql : statements)
+            plant->exec(sql);
+    }
+
+    std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
+    {
+        qputenv("ClientName", estacaoTrabalho);
+        library->SetEmpresa(empresa);
+        auto form = std::make_unique<TF_ClassificacaoFinal>();
+        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
+        form->show();
+        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
+            qFatal("the station's start-up did not end");
+        atual = form.get();
+        // Reading a badge waits for F9 unless a test asks for the automatic save.
+        {
+            // Unticked quietly: the tick's own notice is the input's business.
+            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
+            form->CheckBoxEtiqueta->setChecked(false);
+        }
+        form->TimerFocoAutomatico->stop();
+        form->gravacao().imprimeEtiquetas = [this](const QString&, const QString&) { ++etiquetas; };
+        return form;
+    }
+
+    // Answers every dialog with OK and notes what it showed.
+    std::unique_ptr<ModalWatcher> observar()
+    {
+        mensagens.clear();
+        sounds->played.clear();
+        return std::make_unique<ModalWatcher>([this](QWidget* dialogo) {
+            const ModalWatcher::Seen visto = ModalWatcher::describe(dialogo);
+            Mensagem m;
+            m.texto = visto.message;
+            m.fonte = visto.fontSize;
+            auto* painel = dialogo->findChild<QLabel*>(QStringLiteral("Panel1"));
+            if (painel && painel->isHidden())
+                m.tipo = QStringLiteral("alerta");
+            else
+                m.tipo = atual && atual->Timer2()->isActive() ? QStringLiteral("aviso") : QStringLiteral("fixo");
+            mensagens << m;
+            ModalWatcher::accept(dialogo);
+        });
+    }
+
+    QStringList textos() const
+    {
+        QStringList t;
+        for (const Mensagem& m : mensagens)
+            t << m.texto;
+        return t;
+    }
+
+    // Reads the badge as Enter in the badge field does; the record waits in editing.
+    void ler(TF_ClassificacaoFinal& form, const QString& cracha)
+    {
+        form.EditCracha->setText(cracha);
+        form.LocalizaRegistroAbate();
+    }
+
+    // F9 with the badge in the field.
+    void gravar(TF_ClassificacaoFinal& form, const QString& cracha = {})
+    {
+        if (!cracha.isEmpty())
+            form.EditCracha->setText(cracha);
+        form.B_GravaClick();
+    }
+
+    QString estado()
+    {
+        QStringList partes;
+        for (const char* tabela : {"kolma_pec.registro_abate", "kolma_pec.carcaca_pesagem", "kolma_pec.historico_anomalia",
+                                   "kolma_pec.registro_abate_ocorrencia"})
+            partes << plant->scalar(QStringLiteral("SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t")
+                                        .arg(QLatin1String(tabela)))
+                          .toString();
+        return partes.join(QLatin1Char(','));
+    }
+
+    QString linha(const QString& sql) { return plant->scalar(sql).toString(); }
+
+    // {hoje}/{ontem}: the label date of today/yesterday; {ontemTexto}: yesterday as dd/mm/yyyy.
+    QString expandir(QString texto) const
+    {
+        const QString ontemTexto = ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
+        return texto.replace(QStringLiteral("{hoje}"), hoje)
+            .replace(QStringLiteral("{ontemTexto}"), ontemTexto)
+            .replace(QStringLiteral("{ontem}"), ontem);
+    }
+
+    QString registro(int id, const QString& colunas)
+    {
+        return linha(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = %2")
+                         .arg(colunas)
+                         .arg(id));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        plant = std::make_unique<TestPlant>();
+        library = plant->openLibrary();
+        for (const QString& tabela : kTabelas)
+            plant->exec(QStringLiteral("CREATE TABLE %1 AS TABLE %2").arg(copia(tabela), tabela));
+        hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
+        ontem = linha(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')"));
+    }
+    void init()
+    {
+        failOnUnexpectedWarnings();
+        sounds = std::make_unique<RecordingSoundPlayer>();
+        etiquetas = 0;
+        mensagens.clear();
+    }
+    void cleanup()
+    {
+        atual = nullptr;
+        sounds.reset();
+        plant->exec(QStringLiteral("SET session_replication_role = replica"));
+        for (const QString& tabela : kTabelas) {
+            plant->exec(QStringLiteral("DELETE FROM %1").arg(tabela));
+            plant->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(tabela, copia(tabela)));
+        }
+        plant->exec(QStringLiteral("SET session_replication_role = DEFAULT"));
+    }
+    void cleanupTestCase()
+    {
+        Global_Library = nullptr;
+        library.reset();
+        plant.reset();
+    }
+
+    // --- Successful saves -------------------------------------------------------------------
+
+    void savesTheHalfInHand_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QString>("cracha"); // {hoje}: today's label date
+        QTest::addColumn<QString>("endereco");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("esperado");
+        // Record 9: half A was the last classification, so half B is the one the order allows.
+        QTest::newRow("per-half plant, half B") << 1 << QStringLiteral("0109{hoje}B") << QStringLiteral("C01-T01") << 9
+                                                << QStringLiteral("1|1|0|B|FIN|7|2|1|t|t|t");
+        // Company 2 reads the badge alone: the whole carcass, the first free weighing of lot 201.
+        QTest::newRow("whole-carcass plant") << 2 << QStringLiteral("0106") << QStringLiteral("F11-T01") << 36
+                                             << QStringLiteral("1|0|0|AB|FIN|18|16|-|f|f|t");
+    }
+    void savesTheHalfInHand()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QString, cracha);
+        QFETCH(QString, endereco);
+        QFETCH(int, id);
+        QFETCH(QString, esperado);
+        auto form = tela(empresa);
+        auto watcher = observar();
+        form->DBEditEnderecamento->setText(endereco);
+        gravar(*form, expandir(cracha));
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(id, QStringLiteral(
+                                  "classificado, classificado_banda_b, classificado_dif, ultima_banda_classificada, "
+                                  "ultimo_ponto_atualizado, id_carcaca_pesagem, "
+                                  "coalesce(id_endereco_almoxarifado::text, '-'), "
+                                  "coalesce(id_endereco_almoxarifado_b::text, '-'), "
+                                  "(usuario_class_banda_b IS NOT NULL), (data_class_banda_b IS NOT NULL), "
+                                  "coalesce(id_tipificacao_b, id_tipificacao) IS NOT NULL")),
+                 esperado);
+        // The weighing carries the record's species and its weight class (MEDIO).
+        QCOMPARE(linha(QStringLiteral("SELECT concat_ws('|', p.id_especie_gado = r.id_especie, c.descricao) FROM "
+                                      "kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem p USING "
+                                      "(id_carcaca_pesagem) JOIN kolma_pec.classificacao_pesagem c ON "
+                                      "c.id_classificacao_pesagem = p.id_classificacao_pesagem WHERE r.id_registro_abate = %1")
+                           .arg(id)),
+                 QStringLiteral("t|MEDIO"));
+        // One label job for the half, the screen reset, the confirmation sound.
+        QCOMPARE(etiquetas, 1);
+        QCOMPARE(form->EditCracha->text(), QString());
+        QVERIFY(form->DBLookupComboBox1->isHidden());
+        if (form->PlayerOKAtivo())
+            QCOMPARE(sounds->played.value(0), form->PlayerOKArquivo());
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    // --- Refusals ----------------------------------------------------------------------------
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QStringList>("preparo");
+        QTest::addColumn<QString>("cracha"); // {hoje}, {ontem}: label dates
+        QTest::addColumn<QString>("endereco");
+        QTest::addColumn<QString>("mensagem");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("fonte");
+        QTest::addColumn<bool>("cancelado"); // followed by "Operation aborted"
+
+        const QString semOrdem =
+            QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1");
+        QTest::newRow("per-half plant, no band letter")
+            << 1 << QStringList() << QStringLiteral("0110{hoje}") << QStringLiteral("C01-T01")
+            << QStringLiteral("É necessário que a ultima posição(13) do código de barras seja A ou B da banda! ")
+            << QStringLiteral("fixo") << 12 << false;
+        QTest::newRow("whole-carcass plant, band letter")
+            << 2
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.parametros SET metodo_identifica_animal_abate = 'E' WHERE codigo_empresa = 2")}
+            << QStringLiteral("0106{hoje}B") << QStringLiteral("F11-T01") << QStringLiteral("Código de Barras Inválido!")
+            << QStringLiteral("fixo") << 0 << false;
+        QTest::newRow("half already classified") << 1 << QStringList() << QStringLiteral("0101{hoje}A")
+                                                 << QStringLiteral("C01-T01")
+                                                 << QStringLiteral("Crachá inexistente ou Já foi Lido ! ")
+                                                 << QStringLiteral("aviso") << 0 << false;
+        QTest::newRow("label date unreadable") << 1 << QStringList() << QStringLiteral("011032132025A")
+                                               << QStringLiteral("C01-T01") << QStringLiteral("Data inválida")
+                                               << QStringLiteral("alerta") << 18 << false;
+        QTest::newRow("label of another day") << 1 << QStringList() << QStringLiteral("0110{ontem}A")
+                                              << QStringLiteral("C01-T01") << QStringLiteral("Data Etiqueta Inválida :{ontemTexto}")
+                                              << QStringLiteral("aviso") << 0 << false;
+        QTest::newRow("automatic classification missing")
+            << 1
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.parametros SET utiliza_class_auto_carcaca = 1 WHERE codigo_empresa = 1")}
+            << QStringLiteral("0129{hoje}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Classificação automática da banda A não informada !") << QStringLiteral("fixo") << 15
+            << false;
+        QTest::newRow("half order: half B of the pending sequence first")
+            << 1 << QStringList() << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Atenção! É necessário ler a Etiqueta Sequência 9 Banda \"B\"") << QStringLiteral("alerta")
+            << 12 << false;
+        QTest::newRow("half order: half A of this sequence first")
+            << 1
+            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
+                                          "data_class_banda_b = LOCALTIMESTAMP(0) WHERE id_registro_abate = 9")}
+            << QStringLiteral("0110{hoje}B") << QStringLiteral("C01-T01")
+            << QStringLiteral("Atenção! É necessário ler a Etiqueta da banda \"A\" desta Sequência de Abate")
+            << QStringLiteral("alerta") << 12 << false;
+        QTest::newRow("a value missing") << 1 << QStringList() << QStringLiteral("0109{hoje}B") << QString()
+                                         << QStringLiteral("Informe Todas as Classificações !") << QStringLiteral("fixo")
+                                         << 0 << true;
+        QTest::newRow("DIF scale weighed it, another workstation")
+            << 1
+            << QStringList{semOrdem,
+                           QStringLiteral("INSERT INTO kolma_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, "
+                                          "estacao, terminal_dif, porta_impressora_1) VALUES (99, 1, 'DIF02', 1, 'LPT1')")}
+            << QStringLiteral("0110{hoje}A DIF02") << QStringLiteral("C01-T01")
+            << QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! ") << QStringLiteral("aviso") << 0
+            << true;
+        QTest::newRow("the half's weight missing")
+            << 1
+            << QStringList{semOrdem,
+                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso1 = 0 WHERE id_carcaca_pesagem = 7")}
+            << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Atenção! Aguarde a pesagem da segunda banda ! ") << QStringLiteral("aviso") << 0 << true;
+        QTest::newRow("weighed carcasses only, no weighing")
+            << 1
+            << QStringList{semOrdem,
+                           QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"),
+                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE id_lote_abate = 1")}
+            << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Atenção! Aguarde a pesagem da carcaça ! ") << QStringLiteral("aviso") << 0 << true;
+    }
+    void refusals()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QStringList, preparo);
+        QFETCH(QString, cracha);
+        QFETCH(QString, endereco);
+        QFETCH(QString, mensagem);
+        QFETCH(QString, tipo);
+        QFETCH(int, fonte);
+        QFETCH(bool, cancelado);
+        setup(preparo);
+        // "<badge> <workstation>" runs the save at another workstation.
+        QByteArray estacaoTrabalho = "ESTACAO01";
+        if (cracha.contains(QLatin1Char(' '))) {
+            estacaoTrabalho = cracha.section(QLatin1Char(' '), 1).toLatin1();
+            cracha = cracha.section(QLatin1Char(' '), 0, 0);
+        }
+        auto form = tela(empresa, estacaoTrabalho);
+        const QString antes = estado();
+        auto watcher = observar();
+        form->DBEditEnderecamento->setText(endereco);
+        gravar(*form, expandir(cracha));
+
+        QVERIFY2(!mensagens.isEmpty(), "no message");
+        QCOMPARE(mensagens.first().texto, expandir(mensagem));
+        QCOMPARE(mensagens.first().tipo, tipo);
+        if (fonte != 0)
+            QCOMPARE(mensagens.first().fonte, fonte);
+        if (cancelado) {
+            QCOMPARE(mensagens.size(), 2);
+            QCOMPARE(mensagens.at(1).texto, QStringLiteral("Operation aborted"));
+            QCOMPARE(mensagens.at(1).tipo, QStringLiteral("alerta"));
+            QCOMPARE(mensagens.at(1).fonte, 12);
+        } else {
+            QCOMPARE(mensagens.size(), 1);
+        }
+        QCOMPARE(estado(), antes);
+        QCOMPARE(etiquetas, 0);
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    void ageNotAllowedForGender()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+                              "WHERE codigo_empresa = 1")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, expandir(QStringLiteral("0110{hoje}A")));
+        // The gender loses the band the list still offers.
+        QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 4));
+        const QString antes = estado();
+        plant->exec(QStringLiteral("DELETE FROM kolma_pec.genero_idade WHERE id_idade = 4 AND id_genero = (SELECT "
+                                   "id_genero FROM kolma_pec.especie_gado WHERE id_especie_gado = 1)"));
+        gravar(*form);
+        QCOMPARE(textos(), (QStringList{QStringLiteral("Idade não permitida para o Gênero Informado! "),
+                                        QStringLiteral("Operation aborted")}));
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
+        QCOMPARE(estado(), antes);
+        // The working copy was closed: the next save reads the record again.
+        QVERIFY(!form->estacao().registro.aberto());
+    }
+
+    // --- Inspection-station flags -------------------------------------------------------------
+
+    void difFlags_data()
+    {
+        QTest::addColumn<QByteArray>("estacaoTrabalho");
+        QTest::addColumn<QString>("banda");
+        QTest::addColumn<QString>("esperado"); // classificado_dif | classificado_dif_banda_b
+
+        QTest::newRow("normal station, half A") << QByteArray("ESTACAO01") << QStringLiteral("A") << QStringLiteral("0|0");
+        QTest::newRow("normal station, half B clears the half-A flag")
+            << QByteArray("ESTACAO01") << QStringLiteral("B") << QStringLiteral("0|0");
+        QTest::newRow("DIF station, half A") << QByteArray("DIF01") << QStringLiteral("A") << QStringLiteral("1|0");
+        QTest::newRow("DIF station, half B") << QByteArray("DIF01") << QStringLiteral("B") << QStringLiteral("1|1");
+    }
+    void difFlags()
+    {
+        QFETCH(QByteArray, estacaoTrabalho);
+        QFETCH(QString, banda);
+        QFETCH(QString, esperado);
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+                              "WHERE codigo_empresa = 1"),
+               // A flag already set shows what a band B save does to it.
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_dif = 1 WHERE id_registro_abate = 10")});
+        auto form = tela(1, estacaoTrabalho);
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0110") + hoje + banda);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("classificado_dif, classificado_dif_banda_b")), esperado);
+    }
+
+    // --- Document age and chronology -----------------------------------------------------------
+
+    void documentAge_data()
+    {
+        QTest::addColumn<int>("meses");     // the document's age in months
+        QTest::addColumn<int>("tolerancia"); // TOLERANCIA_MES
+        QTest::addColumn<int>("anomalias");
+
+        // Age band 3 (4 DENTES) covers 25 to 36 months.
+        QTest::newRow("exactly the band's end") << 36 << 0 << 0;
+        QTest::newRow("one month above") << 37 << 0 << 1;
+        QTest::newRow("one month above, within tolerance") << 37 << 1 << 0;
+    }
+    void documentAge()
+    {
+        QFETCH(int, meses);
+        QFETCH(int, tolerancia);
+        QFETCH(int, anomalias);
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_tolerancia_descl_idade = 1, tolerancia_mes = %1 WHERE codigo_empresa = 1")
+                   .arg(tolerancia),
+               QStringLiteral("INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
+                              "VALUES (90, 'DIA90', CURRENT_DATE - interval '%1 months', 3)")
+                   .arg(meses),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 3));
+        gravar(*form);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                                              "= 10 AND motivo_desclassificacao = 'I#D.I.A.' AND ponto_controle = 'FIN' "
+                                              "AND banda = 'A' AND resultado_classificacao = 'NE'"))
+                     .toInt(),
+                 anomalias);
+        // The save goes on either way.
+        QCOMPARE(registro(10, QStringLiteral("classificado, id_idade")), QStringLiteral("1|3"));
+    }
+
+    void chronology_data()
+    {
+        QTest::addColumn<int>("idadeRegistro");
+        QTest::addColumn<int>("idadeEscolhida");
+        QTest::addColumn<int>("anomalias");
+
+        // The lot's eligibility (UE) takes 0 to 30 months; the band's upper end decides.
+        QTest::newRow("6 DENTES (48) is out of range") << 2 << 4 << 1;
+        QTest::newRow("2 DENTES (24) is within") << 3 << 2 << 0;
+        QTest::newRow("same band as stored: rule skipped") << 4 << 4 << 0;
+    }
+    void chronology()
+    {
+        QFETCH(int, idadeRegistro);
+        QFETCH(int, idadeEscolhida);
+        QFETCH(int, anomalias);
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+                              "WHERE codigo_empresa = 1"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_idade = %1 WHERE id_registro_abate = 10")
+                   .arg(idadeRegistro),
+               // An older anomaly of the same reason is replaced, not doubled.
+               QStringLiteral("INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, resultado_classificacao, "
+                              "motivo_desclassificacao, ponto_controle, banda) VALUES (10, 'NE', 'CRONO', 'CAL', 'A')")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idadeEscolhida));
+        gravar(*form);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                                              "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'FIN'"))
+                     .toInt(),
+                 anomalias);
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                                              "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'CAL'"))
+                     .toInt(),
+                 1 - anomalias);
+    }
+
+    // --- Weighing link, weight class, nomenclature ----------------------------------------------
+
+    void weighingLink_data()
+    {
+        QTest::addColumn<QStringList>("preparo");
+        QTest::addColumn<QStringList>("crachas"); // saved in turn: record 10 ("0110") halves
+        QTest::addColumn<QString>("esperado");     // id_carcaca_pesagem of record 10
+        QTest::addColumn<QString>("classe");       // weight class of that weighing
+
+        QTest::newRow("lowest free id first") << QStringList() << QStringList{QStringLiteral("A")} << QStringLiteral("7")
+                                              << QStringLiteral("MEDIO");
+        QTest::newRow("taken or DIF-marked weighings are skipped")
+            << QStringList{QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'B' WHERE "
+                                          "id_carcaca_pesagem = 7")}
+            << QStringList{QStringLiteral("A")} << QStringLiteral("8") << QStringLiteral("MEDIO");
+        QTest::newRow("half B finds the weighing half A linked")
+            << QStringList() << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("7")
+            << QStringLiteral("MEDIO");
+        QTest::newRow("heavy carcass")
+            << QStringList{QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso1 = 160, peso2 = 150 WHERE "
+                                          "id_carcaca_pesagem = 7")}
+            << QStringList{QStringLiteral("A")} << QStringLiteral("7") << QStringLiteral("PESADO");
+        QTest::newRow("no active class keeps the weighing's own")
+            << QStringList{QStringLiteral("UPDATE kolma_pec.classificacao_pesagem SET ativo = 0"),
+                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET id_classificacao_pesagem = 1 WHERE "
+                                          "id_carcaca_pesagem = 7")}
+            << QStringList{QStringLiteral("A")} << QStringLiteral("7") << QStringLiteral("LEVE");
+    }
+    void weighingLink()
+    {
+        QFETCH(QStringList, preparo);
+        QFETCH(QStringList, crachas);
+        QFETCH(QString, esperado);
+        QFETCH(QString, classe);
+        setup(QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                         "utiliza_end_class_final = 0 WHERE codigo_empresa = 1")}
+              << preparo);
+        auto form = tela(1);
+        auto watcher = observar();
+        for (const QString& banda : crachas) {
+            ler(*form, QStringLiteral("0110") + hoje + banda);
+            // PRIME and 2 DENTES: with MEDIO that is nomenclature 1.
+            QVERIFY(form->estacao().listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), 1));
+            QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 2));
+            gravar(*form);
+        }
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("id_carcaca_pesagem")), esperado);
+        QCOMPARE(linha(QStringLiteral("SELECT c.descricao FROM kolma_pec.carcaca_pesagem p JOIN "
+                                      "kolma_pec.classificacao_pesagem c USING (id_classificacao_pesagem) WHERE "
+                                      "p.id_carcaca_pesagem = %1")
+                           .arg(esperado)),
+                 classe);
+        QCOMPARE(linha(QStringLiteral("SELECT concat_ws('|', id_especie_gado, id_qualidade_carcaca, id_idade) FROM "
+                                      "kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = %1")
+                           .arg(esperado)),
+                 QStringLiteral("1|1|2"));
+        QCOMPARE(registro(10, QStringLiteral("coalesce(id_nomenclatura_abate::text, '-')")),
+                 classe == QLatin1String("MEDIO")    ? QStringLiteral("1")
+                 : classe == QLatin1String("PESADO") ? QStringLiteral("2")
+                                                     : QStringLiteral("-"));
+    }
+
+    // --- Quality occurrences ------------------------------------------------------------------
+
+    void occurrences_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QString>("cracha");
+        QTest::addColumn<QString>("esperado"); // stored id:band, in id order
+
+        QTest::newRow("half A stores every one under A") << 1 << QStringLiteral("0110{hoje}A") << QStringLiteral("1:A,2:A");
+        QTest::newRow("half B stores every one under B") << 1 << QStringLiteral("0110{hoje}B") << QStringLiteral("1:B,2:B");
+        QTest::newRow("whole carcass keeps each band") << 2 << QStringLiteral("0106") << QStringLiteral("1:A,2:B");
+    }
+    void occurrences()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QString, cracha);
+        QFETCH(QString, esperado);
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1")});
+        auto form = tela(empresa);
+        auto watcher = observar();
+        ler(*form, expandir(cracha));
+        const auto adicionar = [&](const QString& banda, int linhaOcorrencia) {
+            form->cmbBandaOcorrencia->setCurrentText(banda);
+            Q_EMIT form->cmbBandaOcorrencia->activated(form->cmbBandaOcorrencia->currentIndex());
+            form->cmbOcorrencia->setCurrentIndex(linhaOcorrencia);
+            form->btnAdicionarOcorrencia->click();
+        };
+        adicionar(QStringLiteral("A"), 0);
+        adicionar(QStringLiteral("B"), 1);
+        // The same occurrence twice for one band is refused.
+        adicionar(QStringLiteral("B"), 1);
+        QCOMPARE(mensagens.size(), 1);
+        QCOMPARE(mensagens.first().texto,
+                 QStringLiteral("Operação não permitida! Já adicionado a ocorrência CONT para a banda B. Por favor verifique. "));
+        QCOMPARE(mensagens.first().fonte, 10);
+        QCOMPARE(form->grdOcorrencias->model()->rowCount(), 2);
+        mensagens.clear();
+        gravar(*form);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(linha(QStringLiteral("SELECT string_agg(o.id_ocorrencia_qualidade || ':' || o.banda, ',' ORDER BY "
+                                      "o.id_ocorrencia_qualidade) FROM kolma_pec.registro_abate_ocorrencia o JOIN "
+                                      "kolma_pec.registro_abate r USING (id_registro_abate) WHERE r.codigo_empresa = %1 "
+                                      "AND r.cracha LIKE '%2%'")
+                           .arg(empresa)
+                           .arg(cracha.left(4))),
+                 esperado);
+        QCOMPARE(form->grdOcorrencias->model()->rowCount(), 0);
+    }
+
+    void occurrenceDeletionMode()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_apontamento_ocorrencia = 1")});
+        auto form = tela(1);
+        auto watcher = observar();
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->btnAdicionarOcorrencia->click();
+        form->ativaDesativaModoExclusaoOcorrencia(true);
+        QVERIFY(!form->btnAdicionarOcorrencia->isEnabled());
+        // In deletion mode an add removes; one that is not pending is told; either way the mode ends.
+        form->adicionarOcorrencia();
+        QCOMPARE(form->grdOcorrencias->model()->rowCount(), 0);
+        QVERIFY(form->btnAdicionarOcorrencia->isEnabled());
+        form->ativaDesativaModoExclusaoOcorrencia(true);
+        form->adicionarOcorrencia();
+        QCOMPARE(textos(), QStringList{QStringLiteral(
+                               "Operação não permitida! Não localizado a Ocorrência HEM para a banda A. Por favor verifique. ")});
+        QVERIFY(!form->estacao().ModoExclusaoOcorrenciaAtivo);
+    }
+
+    // --- Automatic classification (mode 1) ----------------------------------------------------
+
+    void automaticQualityFromTheRecord()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_class_auto_carcaca = 1 WHERE codigo_empresa = 1"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_qualidade = 3, id_classificacao_auto = 2, "
+                              "id_qualidade_b = 4, id_classificacao_auto_b = 1 WHERE id_registro_abate = 10")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("B"));
+        // The list shows the record's half-B quality; the save stores the automatic one.
+        QCOMPARE(form->estacao().listas.Q_Qualidade.valor(QStringLiteral("ID_QUALIDADE_CARCACA")).toInt(), 4);
+        gravar(*form);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("classificado_banda_b, id_qualidade_b")), QStringLiteral("1|1"));
+    }
+
+    // --- A row the database refuses -----------------------------------------------------------
+
+    void refusedRowCommitsTheRest()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+                              "WHERE codigo_empresa = 1"),
+               QStringLiteral("ALTER TABLE kolma_pec.registro_abate ADD CONSTRAINT ck_teste_recusa CHECK "
+                              "(id_registro_abate <> 10 OR classificado = 0) NOT VALID")});
+        auto form = tela(1);
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        plant->exec(QStringLiteral("ALTER TABLE kolma_pec.registro_abate DROP CONSTRAINT ck_teste_recusa"));
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.first().texto.contains(QStringLiteral("ck_teste_recusa")), qPrintable(mensagens.first().texto));
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
+        QCOMPARE(mensagens.first().fonte, 10);
+        QCOMPARE(registro(10, QStringLiteral("classificado, coalesce(id_carcaca_pesagem::text, '-')")),
+                 QStringLiteral("0|-"));
+        // The weighing update of the same save stands; no labels.
+        QCOMPARE(linha(QStringLiteral("SELECT id_especie_gado FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7")),
+                 QStringLiteral("1"));
+        QCOMPARE(etiquetas, 0);
+        QVERIFY(form->estacao().vErro);
+    }
+
+    // --- Two stations on one half ---------------------------------------------------------------
+
+    void racingStationsClassifyOnce()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+                              "WHERE codigo_empresa = 1")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+
+        // The other station has classified the half and holds the row until it commits.
+        const QByteArray info =
+            (plant->serverName() + QStringLiteral(" user=") + qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
+                .toUtf8();
+        std::atomic<int> fase{0};
+        std::thread outra([&] {
+            PGconn* c = PQconnectdb(info.constData());
+            PQclear(PQexec(c, "BEGIN"));
+            PQclear(PQexec(c, "UPDATE kolma_pec.registro_abate SET classificado = 1, id_qualidade = 4, "
+                              "ultima_banda_classificada = 'A' WHERE id_registro_abate = 10"));
+            fase = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            PQclear(PQexec(c, "COMMIT"));
+            PQfinish(c);
+            fase = 2;
+        });
+        while (fase == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        gravar(*form);
+        outra.join();
+
+        QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemClassificadaPorOutraEstacao()});
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
+        QVERIFY(form->gravacao().recusadoPorOutraEstacao());
+        // Exactly the other station's classification stands: no weighing taken, no labels.
+        QCOMPARE(registro(10, QStringLiteral("classificado, id_qualidade, coalesce(id_carcaca_pesagem::text, '-')")),
+                 QStringLiteral("1|4|-"));
+        QCOMPARE(linha(QStringLiteral("SELECT coalesce(id_especie_gado::text, '-') FROM kolma_pec.carcaca_pesagem WHERE "
+                                      "id_carcaca_pesagem = 7")),
+                 QStringLiteral("-"));
+        QCOMPARE(etiquetas, 0);
+    }
+
+    // --- The session lost in the middle of a save ------------------------------------------------
+
+    void lostSessionRollsBack()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1"),
+               // The station's own backend dies while the save writes its occurrences, after the
+               // weighing update and the record update went out.
+               QStringLiteral("CREATE FUNCTION public.derruba_sessao() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                              "AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); "
+                              "RETURN NEW; END $$"),
+               QStringLiteral("CREATE TRIGGER trg_derruba BEFORE INSERT ON kolma_pec.registro_abate_ocorrencia FOR EACH "
+                              "ROW EXECUTE FUNCTION public.derruba_sessao()")});
+        auto form = tela(1);
+        const QString antes = estado();
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->adicionarOcorrencia();
+        gravar(*form);
+        plant->exec(QStringLiteral("DROP TRIGGER trg_derruba ON kolma_pec.registro_abate_ocorrencia"));
+        plant->exec(QStringLiteral("DROP FUNCTION public.derruba_sessao()"));
+
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.first().texto.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")),
+                 qPrintable(mensagens.first().texto));
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
+        QCOMPARE(estado(), antes);
+        QCOMPARE(etiquetas, 0);
+
+        // The next save reconnects and classifies the half.
+        mensagens.clear();
+        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("classificado, id_carcaca_pesagem")), QStringLiteral("1|7"));
+        QCOMPARE(etiquetas, 1);
+    }
+
+    // --- Nothing to save ----------------------------------------------------------------------
+
+    void emptyBadgeWithoutRecordDoesNothing()
+    {
+        auto form = tela(1);
+        auto watcher = observar();
+        const QString antes = estado();
+        form->EditCracha->clear();
+        form->B_GravaClick();
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(sounds->played.size(), 0);
+        QCOMPARE(estado(), antes);
+    }
+};
+
+QTEST_MAIN(TestSave)
+#include "tst_save.moc"
