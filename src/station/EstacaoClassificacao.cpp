@@ -67,6 +67,7 @@ QString EstacaoClassificacao::perguntaPortaImpressora()
 
 void EstacaoClassificacao::prepararInicio()
 {
+    // The traceability hand-off opens its method test (Q_TestaMetodo) here.
     vBanda = QStringLiteral("AB");
     progresso.vAtualizarScroll = false;
     vCodigoBarraUSB.clear();
