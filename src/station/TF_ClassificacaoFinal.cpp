@@ -85,6 +85,7 @@ QTableView* grade(QWidget* pai, const char* nome)
     g->setFocusPolicy(Qt::NoFocus);
     g->verticalHeader()->hide();
     g->verticalHeader()->setDefaultSectionSize(24);
+    g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     g->horizontalHeader()->setStretchLastSection(true);
     g->setAlternatingRowColors(true);
     fonte(g, 11, false);
@@ -201,6 +202,8 @@ void TF_ClassificacaoFinal::criarControles()
     CheckBoxEtiqueta->setObjectName(QStringLiteral("CheckBoxEtiqueta"));
     CheckBoxEtiqueta->setChecked(true);
     fonte(CheckBoxEtiqueta, 10);
+    // Its caption stays whole; the port lists give way.
+    CheckBoxEtiqueta->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linhaTopo->addWidget(CheckBoxEtiqueta);
     lblPortasImpressora = rotulo(QString(), topo, 10);
     lblPortasImpressora->setObjectName(QStringLiteral("lblPortasImpressora"));
@@ -212,7 +215,7 @@ void TF_ClassificacaoFinal::criarControles()
     for (QComboBox* c : {cmbPorta1, cmbPorta2}) {
         c->addItems(kPortas);
         c->setCurrentIndex(-1);
-        c->setMinimumWidth(74);
+        c->setMinimumWidth(64);
         c->setFocusPolicy(Qt::NoFocus);
         linhaTopo->addWidget(c);
     }
@@ -221,9 +224,6 @@ void TF_ClassificacaoFinal::criarControles()
     connect(cmbPorta2, &QComboBox::activated, this,
             [this] { portaEscolhida(cmbPorta2, QStringLiteral("PORTA_IMPRESSORA_2")); });
     linhaTopo->addStretch(1);
-    lblEstacaoTrabalhoDIF = rotulo(QString(), topo, 14);
-    lblEstacaoTrabalhoDIF->setObjectName(QStringLiteral("lblEstacaoTrabalhoDIF"));
-    linhaTopo->addWidget(lblEstacaoTrabalhoDIF);
     col->addWidget(topo);
 
     // Identification
@@ -235,10 +235,14 @@ void TF_ClassificacaoFinal::criarControles()
     lblCracha = rotulo(QStringLiteral("<F3> Crachá Identificador"), ident, 12);
     lblCracha->setObjectName(QStringLiteral("lblCracha"));
     gradeIdent->addWidget(lblCracha, 0, 0);
+    // Which kind of station this is, where the operator looks.
+    lblEstacaoTrabalhoDIF = rotulo(QString(), ident, 14);
+    lblEstacaoTrabalhoDIF->setObjectName(QStringLiteral("lblEstacaoTrabalhoDIF"));
+    gradeIdent->addWidget(lblEstacaoTrabalhoDIF, 0, 1, Qt::AlignCenter);
     CheckBoxManual = new QCheckBox(QStringLiteral("<F2> Manual"), ident);
     CheckBoxManual->setObjectName(QStringLiteral("CheckBoxManual"));
     fonte(CheckBoxManual, 11);
-    gradeIdent->addWidget(CheckBoxManual, 0, 1, Qt::AlignRight);
+    gradeIdent->addWidget(CheckBoxManual, 0, 2, Qt::AlignRight);
     EditCracha = new QLineEdit(ident);
     EditCracha->setObjectName(QStringLiteral("EditCracha"));
     EditCracha->setFixedHeight(66);
@@ -252,7 +256,7 @@ void TF_ClassificacaoFinal::criarControles()
             EditCracha->setCursorPosition(cursor);
         }
     });
-    gradeIdent->addWidget(EditCracha, 1, 0, 1, 2);
+    gradeIdent->addWidget(EditCracha, 1, 0, 1, 3);
     col->addWidget(ident);
 
     // Record
@@ -495,9 +499,6 @@ void TF_ClassificacaoFinal::criarControles()
                                                              QStringLiteral("Hora Classificação")},
                                                             {QStringLiteral("SIGLA"), QStringLiteral("Habilitação")}},
                                                            QStringLiteral("ID_REGISTRO_ABATE"), grdCarcacasClassificadas));
-    grdCarcacasClassificadas->setColumnWidth(0, 80);
-    grdCarcacasClassificadas->setColumnWidth(1, 55);
-    grdCarcacasClassificadas->setColumnWidth(2, 130);
     ligarGrade(e.progresso.Q_CarcacasClassificadas, grdCarcacasClassificadas);
     grdClassificados->setModel(new ListaDadosModel(&e.progresso.Q_Classificados,
                                                    {{QStringLiteral("LOTE"), QStringLiteral("Lote")},

@@ -37,9 +37,9 @@ public:
     ~TF_ClassificacaoFinal() override;
 
     EstacaoClassificacao& estacao() { return *m_estacao; }
-    GravacaoClassificacao& gravacao() { return *m_gravacao; }
     // Readers, manual entry, hot keys and reader command codes.
     EntradaIdentificacao& entrada() { return *m_entrada; }
+    GravacaoClassificacao& gravacao() { return *m_gravacao; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -49,7 +49,7 @@ public:
     static constexpr int kAlturaIdade = 44;
     static constexpr int kAlturaClassificados = 140;
     static constexpr int kLarguraEsquerda = 700;
-    static constexpr int kLarguraDireita = 360;
+    static constexpr int kLarguraDireita = 440;
 
     // --- toolbar ---
     QToolButton* B_Grava;
