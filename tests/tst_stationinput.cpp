@@ -386,6 +386,23 @@ private Q_SLOTS:
         QCOMPARE(watcher.count(), 0);
     }
 
+    // Alt and the underlined letter of "Configurar"; the port is reopened after the dialog.
+    void configurarByAltKey()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        ModalWatcher watcher;
+        auto form = telaComLeitor(terminal);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        tecla(form.get(), Qt::Key_C, Qt::AltModifier);
+        // A button's shortcut clicks it through a short animation.
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
+        QCOMPARE(watcher.last().title, QStringLiteral("Configurar Leitor Serial"));
+        QVERIFY(form->ComPortLeitor().isOpen());
+        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+    }
+
     void automaticModeKey()
     {
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
