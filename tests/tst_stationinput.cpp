@@ -322,6 +322,32 @@ private Q_SLOTS:
             QCOMPARE(watcher.last().message, mensagem);
     }
 
+    // The reader's occurrence codes: add by code for the chosen half, deletion mode on and off, and
+    // an add in deletion mode that removes.
+    void occurrenceCommands()
+    {
+        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                   "WHERE estacao = 'ESTACAO01'"));
+        ModalWatcher watcher;
+        auto form = tela(1);
+        const OcorrenciasPendentes& pendentes = form->gravacao().ocorrencias;
+        teclar(form.get(), QStringLiteral("XF12-B\rXALT+F12-HEM\r"));
+        QCOMPARE(pendentes.linhas().size(), 1);
+        QCOMPARE(pendentes.linhas().first().codigo, QStringLiteral("HEM"));
+        QCOMPARE(pendentes.linhas().first().banda, QStringLiteral("B"));
+
+        teclar(form.get(), QStringLiteral("XF12-EX\r"));
+        QVERIFY(pendentes.modoExclusao());
+        QVERIFY(!form->btnAdicionarOcorrencia->isEnabled());
+        teclar(form.get(), QStringLiteral("XF12-C-EX\r"));
+        QVERIFY(!pendentes.modoExclusao());
+
+        teclar(form.get(), QStringLiteral("XF12-EX\rXALT+F12-HEM\r"));
+        QVERIFY(pendentes.linhas().isEmpty());
+        QVERIFY(!pendentes.modoExclusao());
+        QCOMPARE(watcher.count(), 0);
+    }
+
     void hotKeys_data()
     {
         QTest::addColumn<QList<int>>("teclas");
