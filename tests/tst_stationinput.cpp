@@ -229,6 +229,35 @@ private Q_SLOTS:
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
     }
 
+    // Automatic mode: a label that finds its record is saved at once; F9 from the keyboard reader
+    // (XF9) saves the record in hand.
+    void automaticSaveAndReaderSave()
+    {
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        const auto classificado = [this](int id) {
+            return plant->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                                "WHERE id_registro_abate = %1").arg(id)).toInt();
+        };
+        QCOMPARE(classificado(10), 0);
+        QCOMPARE(classificado(11), 0);
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        ModalWatcher watcher;
+        auto form = telaComLeitor(terminal);
+        form->CheckBoxEtiqueta->setChecked(true);
+        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
+        QCOMPARE(classificado(10), 1);
+
+        form->CheckBoxEtiqueta->setChecked(false);
+        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0111") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(classificado(11), 0);
+        teclar(form.get(), QStringLiteral("XF9\r"));
+        QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
+        QCOMPARE(classificado(11), 1);
+    }
+
     // Quick codes of the badge-only format fill the display fields wherever the focus is not on
     // the badge field.
     void quickCodes_data()
