@@ -458,6 +458,32 @@ private Q_SLOTS:
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
     }
 
+    // The focus timer brings a minimised station back, except while a dialog is open over it.
+    void focusTimerKeepsTheStationInFront()
+    {
+        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                   "WHERE estacao = 'ESTACAO01'"));
+        TF_ClassificacaoFinal* estacao = nullptr;
+        bool minimizadaDurante = false;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            estacao->entrada().TimerFocoAutomaticoTimer();
+            minimizadaDurante = estacao->isMinimized();
+            ModalWatcher::pressOk(dialogo);
+        });
+        auto form = tela(1);
+        estacao = form.get();
+        QCOMPARE(watcher.count(), 0);
+        form->showMinimized();
+        QVERIFY(form->isMinimized());
+        form->avisoFixo(QStringLiteral("teste"));
+        QCOMPARE(watcher.count(), 1);
+        QVERIFY(minimizadaDurante);
+        if (QGuiApplication::platformName() == QStringLiteral("offscreen"))
+            QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        form->entrada().TimerFocoAutomaticoTimer();
+        QVERIFY(!form->isMinimized());
+    }
+
     void automaticModeKey()
     {
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
