@@ -93,6 +93,18 @@ if [ "${fresh:-0}" -eq 1 ] || ! psql -d postgres -Atc "select 1 from pg_database
     "$root/db/create-plant.sh" "${args[@]}"
 fi
 
+# The serial reader: a simulator behind a pseudo-terminal. Labels typed into .work/reader-input
+# (one per line, e.g. `printf '0110%sA\n' "$(date +%d%m%Y)" > .work/reader-input`) reach the
+# station as reader packets.
+[ -p "$work/reader-input" ] || { rm -f "$work/reader-input"; mkfifo "$work/reader-input"; }
+rm -f "$work/reader.path"
+"$root/build/bin/kolma-reader-sim" --path-file "$work/reader.path" --input "$work/reader-input" \
+    >"$work/reader-sim.log" 2>&1 &
+reader_sim=$!
+trap 'kill "$reader_sim" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$work/reader.path" ] && break; sleep 0.1; done
+reader_device="$(cat "$work/reader.path")"
+
 # The station's installation settings: printers write to files, sounds from the project.
 cat >"$work/station.ini" <<INI
 [database]
@@ -103,7 +115,7 @@ LPT2=$work/printers/LPT2.zpl
 LPT3=$work/printers/LPT3.zpl
 PRN=$work/printers/PRN.zpl
 TSPRN=$work/printers/TSPRN.zpl
-COM1=$work/printers/COM1.zpl
+COM1=$reader_device
 [sounds]
 ok=$root/share/sounds/Ok.wav
 erro=$root/share/sounds/Erro.wav
@@ -119,4 +131,4 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
 fi
 export KOLMA_SETTINGS="$work/station.ini"
 export ClientName="${ClientName:-ESTACAO01}"
-exec "$root/build/bin/kolma-station" "${host_args[@]}"
+"$root/build/bin/kolma-station" "${host_args[@]}"

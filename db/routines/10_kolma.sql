@@ -33,6 +33,9 @@ DECLARE
 BEGIN
     PERFORM set_config('search_path', 'kolma_pec, kolma, public', false);
     PERFORM set_config('DateStyle', 'ISO, DMY', false);
+    -- The station's statements read one day of rows; starting parallel workers costs more than
+    -- it saves (several times slower on a two-core server).
+    PERFORM set_config('max_parallel_workers_per_gather', '0', false);
     SELECT c.fuso_horario INTO v_fuso FROM kolma.config_kolma c LIMIT 1;
     IF v_fuso IS NOT NULL THEN
         PERFORM set_config('TimeZone', v_fuso, false);
