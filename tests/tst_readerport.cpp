@@ -4,6 +4,7 @@
 #include "platform/SerialDeviceProbe.h"
 #include "platform/SerialReaderPort.h"
 #include "station/ReaderPortConfigurator.h"
+#include "support/PseudoTerminal.h"
 #include "support/StrictWarnings.h"
 
 #include <QDeadlineTimer>
@@ -22,61 +23,6 @@
 #include <unistd.h>
 
 namespace {
-// A pseudo-terminal pair: the port opens the slave's path, the test writes to the master.
-class PseudoTerminal {
-public:
-    PseudoTerminal()
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0)
-            return;
-        if (::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-            closeMaster();
-            return;
-        }
-        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PseudoTerminal() { closeMaster(); }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-
-    bool isValid() const { return m_master >= 0; }
-    const QString& slave() const { return m_slave; }
-
-    // Writes everything, letting the port read while the terminal's buffer is full.
-    bool send(const QByteArray& bytes)
-    {
-        QDeadlineTimer deadline(5000);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) {
-                done += n;
-            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                return false;
-            } else {
-                if (deadline.hasExpired())
-                    return false;
-                QTest::qWait(5);
-            }
-        }
-        return true;
-    }
-
-    // The reader is unplugged.
-    void closeMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-
-private:
-    int m_master = -1;
-    QString m_slave;
-};
-
 // Packets a port delivers, in order.
 struct Packets {
     explicit Packets(ReaderPort& port)
