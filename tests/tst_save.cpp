@@ -34,10 +34,6 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),  QStringL
                            QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_pec.dia"),
                            QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade")};
 
-QString copia(const QString& tabela)
-{
-    return QStringLiteral("public.copia_") + QString(tabela).replace(QLatin1Char('.'), QLatin1Char('_'));
-}
 
 // What one message showed: the text, the label it used, its font size and whether it closes by
 // itself (a notice starts Timer2).
@@ -167,8 +163,7 @@ private Q_SLOTS:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
-        for (const QString& tabela : kTabelas)
-            plant->exec(QStringLiteral("CREATE TABLE %1 AS TABLE %2").arg(copia(tabela), tabela));
+        plant->keepTables(kTabelas);
         hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
         ontem = linha(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')"));
     }
@@ -183,12 +178,7 @@ private Q_SLOTS:
     {
         atual = nullptr;
         sounds.reset();
-        plant->exec(QStringLiteral("SET session_replication_role = replica"));
-        for (const QString& tabela : kTabelas) {
-            plant->exec(QStringLiteral("DELETE FROM %1").arg(tabela));
-            plant->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(tabela, copia(tabela)));
-        }
-        plant->exec(QStringLiteral("SET session_replication_role = DEFAULT"));
+        plant->restoreTables(); // each test starts from the same rows
     }
     void cleanupTestCase()
     {

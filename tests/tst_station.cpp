@@ -53,10 +53,6 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLi
                            QStringLiteral("kolma.config_kolma"), QStringLiteral("kolma_pcp.parametro_balanca"),
                            QStringLiteral("kolma_pcp.linha_producao")};
 
-QString copia(const QString& tabela)
-{
-    return QStringLiteral("public.copia_") + QString(tabela).replace(QLatin1Char('.'), QLatin1Char('_'));
-}
 
 QStringList coluna(const ListaDados& lista, const QString& campo)
 {
@@ -133,8 +129,7 @@ private Q_SLOTS:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
-        for (const QString& tabela : kTabelas)
-            plant->exec(QStringLiteral("CREATE TABLE %1 AS TABLE %2").arg(copia(tabela), tabela));
+        plant->keepTables(kTabelas);
         hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
     }
     void init()
@@ -146,13 +141,7 @@ private Q_SLOTS:
     void cleanup()
     {
         sounds.reset();
-        // Back to the demo's rows, without the classification trigger stamping them again.
-        plant->exec(QStringLiteral("SET session_replication_role = replica"));
-        for (const QString& tabela : kTabelas) {
-            plant->exec(QStringLiteral("DELETE FROM %1").arg(tabela));
-            plant->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(tabela, copia(tabela)));
-        }
-        plant->exec(QStringLiteral("SET session_replication_role = DEFAULT"));
+        plant->restoreTables(); // each test starts from the same rows
     }
     void cleanupTestCase()
     {

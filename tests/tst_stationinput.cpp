@@ -37,10 +37,6 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLi
                            QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_rh.funcionario"),
                            QStringLiteral("kolma_pec.especie_gado")};
 
-QString copia(const QString& tabela)
-{
-    return QStringLiteral("public.copia_") + QString(tabela).replace(QLatin1Char('.'), QLatin1Char('_'));
-}
 
 // Types text into whatever control has the focus, one key at a time, as a keyboard reader does.
 void teclar(TF_ClassificacaoFinal* form, const QString& texto)
@@ -130,8 +126,7 @@ private Q_SLOTS:
         qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
-        for (const QString& tabela : kTabelas)
-            plant->exec(QStringLiteral("CREATE TABLE %1 AS TABLE %2").arg(copia(tabela), tabela));
+        plant->keepTables(kTabelas);
         hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
         ontem = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')")).toString();
     }
@@ -144,12 +139,7 @@ private Q_SLOTS:
     void cleanup()
     {
         sounds.reset();
-        plant->exec(QStringLiteral("SET session_replication_role = replica"));
-        for (const QString& tabela : kTabelas) {
-            plant->exec(QStringLiteral("DELETE FROM %1").arg(tabela));
-            plant->exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(tabela, copia(tabela)));
-        }
-        plant->exec(QStringLiteral("SET session_replication_role = DEFAULT"));
+        plant->restoreTables(); // each test starts from the same rows
     }
     void cleanupTestCase()
     {

@@ -125,6 +125,30 @@ QVariant TestPlant::scalar(const QString& sql, const QVariantMap& params)
     return query.scalar();
 }
 
+namespace {
+QString keptCopy(const QString& table)
+{
+    return QStringLiteral("public.copia_") + QString(table).replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+} // namespace
+
+void TestPlant::keepTables(const QStringList& tables)
+{
+    for (const QString& table : tables)
+        exec(QStringLiteral("CREATE TABLE %1 AS TABLE %2").arg(keptCopy(table), table));
+    m_keptTables << tables;
+}
+
+void TestPlant::restoreTables()
+{
+    exec(QStringLiteral("SET session_replication_role = replica"));
+    for (const QString& table : std::as_const(m_keptTables)) {
+        exec(QStringLiteral("DELETE FROM %1").arg(table));
+        exec(QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(table, keptCopy(table)));
+    }
+    exec(QStringLiteral("SET session_replication_role = DEFAULT"));
+}
+
 void TestPlant::createOperator(const QString& name, const QString& password)
 {
     Query(*m_admin, QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT PASSWORD '%2' IN ROLE kolma_user")

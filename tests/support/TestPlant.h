@@ -34,6 +34,11 @@ public:
     void exec(const QString& sql, const QVariantMap& params = {});
     QVariant scalar(const QString& sql, const QVariantMap& params = {});
 
+    // Keeps a copy of these tables' rows; restoreTables() puts them back (without the plant's
+    // triggers stamping them again), so each test starts from the same rows.
+    void keepTables(const QStringList& tables);
+    void restoreTables();
+
     // Creates another login role granted KOLMA_USER; dropped with the plant.
     void createOperator(const QString& name, const QString& password);
 
@@ -46,5 +51,6 @@ private:
     QString m_operator;
     QString m_operatorPassword;
     QStringList m_extraRoles;
+    QStringList m_keptTables;
     std::unique_ptr<Connection> m_admin;
 };
