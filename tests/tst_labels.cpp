@@ -796,6 +796,37 @@ private Q_SLOTS:
         QCOMPARE(impresso(QStringLiteral("LPT2")), QByteArray("^XA\xC3\xA7^XZ\r\n"));
     }
 
+    // The demo's field layout for company 2: one label per half and cut, 8 lines each, numbers
+    // with decimal comma.
+    void demoFieldLayout() {
+        library->SetEmpresa(2);
+        const QString carcaca = QStringLiteral(
+            " FROM kolma_pec.registro_abate WHERE codigo_empresa = 2 AND data_abate = CURRENT_DATE AND "
+            "substr(cracha, 1, 4) = '0101'");
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
+                           "codigo_empresa, data_abate, peso1, peso2) SELECT 9901, id_lote_abate, 2, "
+                           "CURRENT_DATE, 1234.5, 100") +
+            carcaca);
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 9901") +
+                    carcaca.mid(carcaca.indexOf(QLatin1String(" WHERE"))));
+        PrinterPorts portas;
+        auto j = job(portas, 6);
+        j->Config[0].Pecas = QStringLiteral("1,2,3");
+        j->imprimirEtiquetas(nullptr, QStringLiteral("0101"), false, false, {}, {});
+        const QStringList linhas =
+            QString::fromLatin1(impresso(QStringLiteral("LPT1"))).split(QStringLiteral("\r\n"));
+        QCOMPARE(linhas.count(QStringLiteral("^XA^CI27")), 6);
+        QCOMPARE(linhas.count(QStringLiteral("^XZ")), 6);
+        QCOMPARE(linhas.at(1), QStringLiteral("^FO30,30^A0N,44,44^FDTRASEIRO") +
+                                   QString(8, QLatin1Char(' ')) + QStringLiteral(" - BANDA A^FS"));
+        QVERIFY2(linhas.at(2).startsWith(QStringLiteral("^FO30,90^A0N,30,30^FDCRACHA 0101 SEQ ")),
+                 qPrintable(linhas.at(2)));
+        QVERIFY2(linhas.at(4).contains(QStringLiteral("PESO 1.234,5 kg^FS")), qPrintable(linhas.at(4)));
+        QCOMPARE(linhas.at(6),
+                 QStringLiteral("^FO30,255^BY2^BCN,90,Y,N,N^FD0101") + hoje + QStringLiteral("A^FS"));
+    }
+
     // --- The station -------------------------------------------------------------------------
 
     // A save prints the half's labels on both printers of the plan and registers the printing.
