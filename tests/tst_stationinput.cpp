@@ -79,6 +79,10 @@ class TestStationInput : public QObject {
         QSettings ini(settingsPath, QSettings::IniFormat);
         for (auto it = portas.begin(); it != portas.end(); ++it)
             ini.setValue(QStringLiteral("ports/") + it.key(), it.value());
+        // The labels of an automatic save go to files.
+        for (const char* impressora : {"LPT1", "LPT2"})
+            ini.setValue(QStringLiteral("ports/") + QLatin1String(impressora),
+                         temp.filePath(QLatin1String(impressora) + QStringLiteral(".prn")));
         ini.sync();
     }
 

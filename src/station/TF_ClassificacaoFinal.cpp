@@ -4,6 +4,8 @@
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
+#include "labels/ImpressaoEtiquetasEstacao.h"
+#include "labels/ProgressoEtiquetasTela.h"
 #include "platform/SerialReaderPort.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
@@ -120,6 +122,13 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
 
     criarControles();
     m_gravacao = std::make_unique<GravacaoClassificacao>(*m_estacao, *this, *this);
+    m_progressoEtiquetas = std::make_unique<ProgressoEtiquetasTela>(lblEtiquetas, Gauge1);
+    m_etiquetas = std::make_unique<ImpressaoEtiquetasEstacao>(m_estacao->conexao());
+    m_etiquetas->progresso = m_progressoEtiquetas.get();
+    m_etiquetas->mostrarMensagem = [this](const QString& texto, int tamanho) { alerta(texto, tamanho); };
+    m_gravacao->imprimeEtiquetas = [this](const QString& banda, const QString& cracha) {
+        m_etiquetas->imprimirAposGravacao(m_estacao->Q_Parametros, banda, cracha);
+    };
     ligarOcorrencias();
 
     // Creation: workstation, company, peripheral parameters, DIF.
@@ -789,7 +798,8 @@ void TF_ClassificacaoFinal::B_GravaClick()
 
 void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas()
 {
-    // Label job object and printing plan: built by the labels.
+    m_etiquetas->ConfigurarImpressaoEtiquetas(m_estacao->Q_Parametros, cxDateEditDataAbate->date(),
+                                              cmbPorta1->currentText(), cmbPorta2->currentText());
 }
 
 void TF_ClassificacaoFinal::ConfigurarOcorrencias()
@@ -895,7 +905,7 @@ void TF_ClassificacaoFinal::FormClose()
     TimerFocoAutomatico->stop();
     TimerLeitorUSB->stop();
     m_timer2->stop();
-    // The label job object is released here once the labels create it.
+    m_etiquetas->liberar();
     ReaderPortConfigurator().fecharLeitor(*m_comPortLeitor);
 }
 

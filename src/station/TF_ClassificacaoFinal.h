@@ -9,6 +9,8 @@
 
 class EntradaIdentificacao;
 class EstacaoClassificacao;
+class ImpressaoEtiquetasEstacao;
+class ProgressoEtiquetasTela;
 class ListaDados;
 class QCheckBox;
 class QComboBox;
@@ -40,6 +42,8 @@ public:
     // Readers, manual entry, hot keys and reader command codes.
     EntradaIdentificacao& entrada() { return *m_entrada; }
     GravacaoClassificacao& gravacao() { return *m_gravacao; }
+    // Label job object, printing plan and the printing after a save.
+    ImpressaoEtiquetasEstacao& etiquetas() { return *m_etiquetas; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -196,6 +200,8 @@ private:
 
     std::unique_ptr<EstacaoClassificacao> m_estacao;
     std::unique_ptr<GravacaoClassificacao> m_gravacao;
+    std::unique_ptr<ProgressoEtiquetasTela> m_progressoEtiquetas;
+    std::unique_ptr<ImpressaoEtiquetasEstacao> m_etiquetas;
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;

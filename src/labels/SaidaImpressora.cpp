@@ -1,0 +1,101 @@
+#include "labels/SaidaImpressora.h"
+
+#include "data/AppError.h"
+#include "platform/PrinterPorts.h"
+
+namespace {
+const QByteArray kFimLinha("\r\n");
+}
+
+QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QString& porta) {
+    switch (erro.step()) {
+    case PrinterPort::Step::Bind:
+        return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
+               QStringLiteral(" da impressora !");
+    case PrinterPort::Step::Open:
+        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+    case PrinterPort::Step::Write:
+        return QStringLiteral("Problemas ao enviar dados para a impressora !");
+    case PrinterPort::Step::Close:
+        break;
+    }
+    return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+}
+
+QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta) {
+    return QStringLiteral("Erro de entrada/saída na porta ") + porta + QStringLiteral(" da impressora: ") +
+           erro.detail() + QLatin1Char('.');
+}
+
+void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& texto, const QString& porta) {
+    if (texto.trimmed().isEmpty())
+        return;
+    std::unique_ptr<PrinterPort> saida;
+    try {
+        saida = portas.bind(porta);
+        saida->open();
+    } catch (const PrinterPortError& erro) {
+        throw AppError(mensagemEnvio(erro, porta));
+    }
+    try {
+        saida->write(texto.toUtf8() + kFimLinha);
+    } catch (const PrinterPortError& erro) {
+        try {
+            saida->close();
+        } catch (const PrinterPortError&) {
+            // The write's failure is the one to report.
+        }
+        throw AppError(mensagemEnvio(erro, porta));
+    }
+    try {
+        saida->close();
+    } catch (const PrinterPortError& erro) {
+        throw AppError(mensagemEnvio(erro, porta));
+    }
+}
+
+SaidaImpressora::SaidaImpressora(PrinterPorts& portas, QString porta)
+    : m_portas(portas), m_porta(std::move(porta)) {}
+
+SaidaImpressora::~SaidaImpressora() {
+    fecharSemErro();
+}
+
+void SaidaImpressora::abrir() {
+    try {
+        m_saida = m_portas.bind(m_porta);
+        m_saida->open();
+    } catch (const PrinterPortError& erro) {
+        m_saida.reset();
+        throw AppError(mensagemEntradaSaida(erro, m_porta));
+    }
+}
+
+void SaidaImpressora::escreverLinha(const QString& linha) {
+    if (!m_saida)
+        throw AppError(mensagemEntradaSaida(
+            PrinterPortError(PrinterPort::Step::Write, QStringLiteral("porta fechada")), m_porta));
+    try {
+        m_saida->write(linha.toLatin1() + kFimLinha);
+    } catch (const PrinterPortError& erro) {
+        throw AppError(mensagemEntradaSaida(erro, m_porta));
+    }
+}
+
+void SaidaImpressora::fechar() {
+    if (!m_saida)
+        return;
+    const std::unique_ptr<PrinterPort> saida = std::move(m_saida);
+    try {
+        saida->close();
+    } catch (const PrinterPortError& erro) {
+        throw AppError(mensagemEntradaSaida(erro, m_porta));
+    }
+}
+
+void SaidaImpressora::fecharSemErro() noexcept {
+    try {
+        fechar();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// A label printer's output: a file or device, or a network printer (tcp://host:port). Every call
+// returns or fails within its time limit, so the line never waits on a printer.
+class PrinterPort {
+public:
+    // Where a port failed: finding what the name stands for, opening it, writing, closing.
+    enum class Step { Bind, Open, Write, Close };
+
+    struct Timeouts {
+        int openMs = 3000;
+        int writeMs = 5000;
+        int closeMs = 3000;
+    };
+
+    virtual ~PrinterPort() = default;
+
+    // Each throws PrinterPortError. close() also releases a port whose write failed.
+    virtual void open() = 0;
+    virtual void write(const QByteArray& bytes) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+};
+
+class PrinterPortError : public std::exception {
+public:
+    PrinterPortError(PrinterPort::Step step, QString detail)
+        : m_step(step), m_detail(std::move(detail)), m_utf8(m_detail.toUtf8()) {}
+    PrinterPort::Step step() const noexcept { return m_step; }
+    // Why, in Portuguese, for the operator.
+    const QString& detail() const noexcept { return m_detail; }
+    const char* what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    PrinterPort::Step m_step;
+    QString m_detail;
+    QByteArray m_utf8;
+};

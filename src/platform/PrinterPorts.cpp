@@ -1,0 +1,46 @@
+#include "platform/PrinterPorts.h"
+
+#include "platform/DevicePrinterPort.h"
+#include "platform/InstallationSettings.h"
+#include "platform/TcpPrinterPort.h"
+
+#include <QUrl>
+
+namespace {
+const QString kTcp = QStringLiteral("tcp://");
+}
+
+bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16* port) {
+    if (!device.startsWith(kTcp, Qt::CaseInsensitive))
+        return false;
+    const QUrl url(QStringLiteral("tcp://") + device.mid(kTcp.size()), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || url.port() <= 0 || !url.path().isEmpty() ||
+        url.hasQuery() || !url.userInfo().isEmpty())
+        return false;
+    *host = url.host();
+    *port = quint16(url.port());
+    return true;
+}
+
+std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName) {
+    const QString name = portName.trimmed();
+    if (name.isEmpty())
+        throw PrinterPortError(PrinterPort::Step::Bind, QStringLiteral("nenhuma porta informada"));
+    const QString device = InstallationSettings::portDevice(name).trimmed();
+    if (device.isEmpty())
+        throw PrinterPortError(PrinterPort::Step::Bind,
+                               QStringLiteral("a porta %1 não está configurada nesta estação").arg(name));
+    if (device.startsWith(kTcp, Qt::CaseInsensitive)) {
+        QString host;
+        quint16 port = 0;
+        if (!parseTcpAddress(device, &host, &port))
+            throw PrinterPortError(PrinterPort::Step::Bind,
+                                   QStringLiteral("endereço de rede inválido: %1").arg(device));
+        return std::make_unique<TcpPrinterPort>(host, port, m_timeouts);
+    }
+    if (!device.startsWith(QLatin1Char('/')))
+        throw PrinterPortError(
+            PrinterPort::Step::Bind,
+            QStringLiteral("o dispositivo da porta %1 não é um caminho absoluto").arg(name));
+    return std::make_unique<DevicePrinterPort>(device, m_timeouts);
+}
