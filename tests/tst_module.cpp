@@ -144,8 +144,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
         QTest::newRow("2h59 behind") << -(2 * 3600 + 59 * 60) << true;
-        // The server's time is read first and rounded down, so "exactly" stays exact.
+        // The server's time comes in whole seconds while the local clock keeps its milliseconds.
         QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
+        QTest::newRow("exactly 3h behind") << -3 * 3600 << true;
         QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
         QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
     }

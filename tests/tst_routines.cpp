@@ -120,20 +120,40 @@ private Q_SLOTS:
     void clockTolerance_data()
     {
         QTest::addColumn<int>("serverAheadSeconds");
+        QTest::addColumn<int>("localMs");   // milliseconds of the local clock when the server is asked
+        QTest::addColumn<int>("readingMs"); // time the server's answer took
         QTest::addColumn<bool>("opens");
-        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
-        QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
-        QTest::newRow("exactly 3h behind") << -3 * 3600 << true;
-        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
-        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
-        QTest::newRow("one second over") << (3 * 3600 + 1) << false;
+        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << 0 << 0 << true;
+        QTest::newRow("exactly 3h ahead") << 3 * 3600 << 0 << 0 << true;
+        QTest::newRow("exactly 3h behind") << -3 * 3600 << 0 << 0 << true;
+        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << 0 << 0 << false;
+        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << 0 << 0 << false;
+        QTest::newRow("one second over") << (3 * 3600 + 1) << 0 << 0 << false;
+        QTest::newRow("one second over behind") << -(3 * 3600 + 1) << 0 << 0 << false;
+        // The server answers in whole seconds while the local clock keeps its milliseconds.
+        QTest::newRow("exactly 3h behind, local at .700") << -3 * 3600 << 700 << 5 << true;
+        QTest::newRow("exactly 3h ahead, local at .700") << 3 * 3600 << 700 << 5 << true;
+        // A second ends between the readings.
+        QTest::newRow("exactly 3h behind across a second") << -3 * 3600 << 990 << 20 << true;
+        QTest::newRow("exactly 3h ahead across a second") << 3 * 3600 << 990 << 20 << true;
+        QTest::newRow("3h01 behind, local at .700") << -(3 * 3600 + 60) << 700 << 5 << false;
+        QTest::newRow("3h01 ahead across a second") << (3 * 3600 + 60) << 990 << 20 << false;
     }
     void clockTolerance()
     {
         QFETCH(int, serverAheadSeconds);
+        QFETCH(int, localMs);
+        QFETCH(int, readingMs);
         QFETCH(bool, opens);
-        const QDateTime local(QDate(2026, 3, 1), QTime(1, 30, 0));
-        QCOMPARE(ServerClockCheck::withinTolerance(local.addSecs(serverAheadSeconds), local), opens);
+        const QDateTime before(QDate(2026, 3, 1), QTime(1, 30, 0, localMs));
+        // The server is read half-way and drops the fraction of its second.
+        const QDateTime serverNow = before.addMSecs(readingMs / 2).addSecs(serverAheadSeconds);
+        const QTime t = serverNow.time();
+        const QDateTime server(serverNow.date(), QTime(t.hour(), t.minute(), t.second()));
+        const QDateTime after = before.addMSecs(readingMs);
+        QCOMPARE(ServerClockCheck::withinTolerance(server, before, after), opens);
+        if (readingMs == 0)
+            QCOMPARE(ServerClockCheck::withinTolerance(server, before), opens);
     }
 };
 

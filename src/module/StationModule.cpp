@@ -77,9 +77,10 @@ void StationModule::Ex_F_ClassificacaoFinal(bool modal)
     }
     std::unique_ptr<TF_ClassificacaoFinal> station = std::make_unique<TF_ClassificacaoFinal>();
     F_ClassificacaoFinal = station.get();
+    const QDateTime before = Clock::current().now();
     const QDateTime server = DataHoraServidor(Global_Library->DBXConnection);
-    const QDateTime local = Clock::current().now();
-    if (!ServerClockCheck::withinTolerance(server, local)) {
+    const QDateTime after = Clock::current().now();
+    if (!ServerClockCheck::withinTolerance(server, before, after)) {
         QMessageBox::warning(nullptr, QStringLiteral("Atenção"), ServerClockCheck::message(), QMessageBox::Ok);
         return;
     }
