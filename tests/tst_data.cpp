@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 class TestData : public QObject {
@@ -279,6 +280,38 @@ private Q_SLOTS:
         QCOMPARE(echo.value(QStringLiteral("D")).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(echo.value(QStringLiteral("E")).toDate(), QDate(2026, 1, 2));
         plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+    }
+
+    void wideWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected"); // a 64-bit integer when it fits, else the exact text
+        const QString beyond = QStringLiteral("12345678901234567890");
+        QTest::newRow("numeric(20,0) beyond 64 bits") << "numeric(20,0)" << beyond << QVariant(beyond);
+        QTest::newRow("numeric(20,0) largest 64-bit")
+            << "numeric(20,0)" << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
+        QTest::newRow("numeric(20,0) one above") << "numeric(20,0)" << "9223372036854775808"
+                                                 << QVariant(QStringLiteral("9223372036854775808"));
+        QTest::newRow("numeric(19,0) smallest 64-bit")
+            << "numeric(19,0)" << "-9223372036854775808" << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("numeric(38,0) negative") << "numeric(38,0)" << "-99999999999999999999999999999999999999"
+                                                << QVariant(QStringLiteral("-99999999999999999999999999999999999999"));
+        QTest::newRow("numeric beyond 64 bits") << "numeric" << "123456789012345678901234567890"
+                                                << QVariant(QStringLiteral("123456789012345678901234567890"));
+        QTest::newRow("numeric that fits") << "numeric" << "-42" << QVariant(qlonglong(-42));
+    }
+    void wideWholeNumbers()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        connect(QStringLiteral("1"));
+        Query query(session(), QStringLiteral("SELECT CAST(CAST(:v AS text) AS %1) N").arg(type));
+        query.bind(QStringLiteral("v"), text);
+        const QVariant value = query.scalar();
+        QCOMPARE(value.metaType(), expected.metaType());
+        QCOMPARE(value, expected);
     }
 
     void failedStatementInTransaction()
