@@ -113,6 +113,76 @@ private Q_SLOTS:
         }
     }
 
+    // SERVER NAME as libpq reads it: key=value pairs with quotes, or a URI.
+    void serverNameForms_data()
+    {
+        const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+        const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+        const QString base = plant->serverName();
+        const QString uri = QStringLiteral("postgresql://%1:%2/%3").arg(host, port, plant->databaseName());
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("setting"); // a session setting, and its value
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quoted application name")
+            << base + " application_name='Estacao 1'" << "application_name" << "Estacao 1";
+        QTest::newRow("quoted options") << base + " options='-c statement_timeout=5000'"
+                                        << "statement_timeout" << "5s";
+        QTest::newRow("quote inside a value")
+            << base + " application_name='Esta\\'cao'" << "application_name" << "Esta'cao";
+        QTest::newRow("uri") << uri << "application_name" << "ClassificacaoFinal";
+        QTest::newRow("uri with parameters")
+            << uri + "?application_name=Estacao%202&connect_timeout=5" << "application_name" << "Estacao 2";
+        // The login comes only from USER NAME and PASSWORD.
+        QTest::newRow("user keyword ignored") << base + " user=postgres" << "session_user" << "";
+        QTest::newRow("uri user ignored")
+            << QStringLiteral("postgresql://postgres:x@%1:%2/%3").arg(host, port, plant->databaseName())
+            << "session_user" << "";
+    }
+    void serverNameForms()
+    {
+        QFETCH(QString, serverName);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(serverName);
+        session().setUserName(plant->operatorUser());
+        session().setPassword(plant->operatorPassword());
+        session().open();
+        QCOMPARE(Query(session(), QStringLiteral("SELECT current_database()")).scalar().toString(), plant->databaseName());
+        const QString sql = setting == QLatin1String("session_user")
+                                ? QStringLiteral("SELECT session_user")
+                                : QStringLiteral("SELECT current_setting('%1')").arg(setting);
+        QCOMPARE(Query(session(), sql).scalar().toString(), expected.isEmpty() ? plant->operatorUser() : expected);
+    }
+
+    void badServerNameNeverShowsAPassword_data()
+    {
+        QTest::addColumn<QString>("serverName");
+        QTest::newRow("unterminated quote") << "host=localhost password=Segredo123 dbname='plant";
+        QTest::newRow("missing equals") << "host=localhost password=Segredo123 plant";
+        QTest::newRow("bad uri") << "postgresql://op:Segredo123@[::1/plant";
+        QTest::newRow("semicolon in a value") << "dbname=plant password=Segredo123 options='-c a=1;b'";
+    }
+    void badServerNameNeverShowsAPassword()
+    {
+        QFETCH(QString, serverName);
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(serverName);
+        session().setUserName(plant->operatorUser());
+        session().setPassword(plant->operatorPassword());
+        try {
+            session().open();
+            QFAIL("connected with a broken SERVER NAME");
+        } catch (const DbError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Parâmetro SERVER NAME inválido")), error.what());
+            QVERIFY2(!error.message().contains(QStringLiteral("Segredo123")), error.what());
+            QVERIFY(!error.message().contains(plant->operatorPassword()));
+        }
+        QVERIFY(!session().isOpen());
+    }
+
     void serverTime()
     {
         connect(QStringLiteral("1"));
