@@ -4,10 +4,13 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <limits>
 #include <memory>
@@ -111,6 +114,62 @@ private Q_SLOTS:
             QVERIFY(error.isConnectionLost());
             QVERIFY2(error.message().contains(QStringLiteral("password authentication failed")), error.what());
         }
+    }
+
+    // libpq would fill an empty user or password from its environment, a service or a password file.
+    void loginNeverComesFromTheEnvironment_data()
+    {
+        QTest::addColumn<bool>("withUser");
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("source"); // where libpq could find the rest
+        QTest::addColumn<QString>("message");
+        const QString noUser = QStringLiteral("Usuário do banco de dados não informado (USER NAME).");
+        const QString noPassword = QStringLiteral("Senha do banco de dados não informada (PASSWORD).");
+        QTest::newRow("no user, PGUSER") << false << true << "PGUSER" << noUser;
+        QTest::newRow("no password, PGPASSWORD") << true << false << "PGPASSWORD" << noPassword;
+        QTest::newRow("no password, password file") << true << false << "PGPASSFILE" << noPassword;
+        QTest::newRow("nothing, service") << false << false << "PGSERVICE" << noUser;
+    }
+    void loginNeverComesFromTheEnvironment()
+    {
+        QFETCH(bool, withUser);
+        QFETCH(bool, withPassword);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString passFile = folder.filePath(QStringLiteral("pgpass"));
+        QFile file(passFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("*:*:*:*:%1\n").arg(plant->operatorPassword()).toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QFile service(folder.filePath(QStringLiteral("pg_service.conf")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[kolma]\nuser=%1\npassword=%2\n")
+                          .arg(plant->operatorUser(), plant->operatorPassword())
+                          .toUtf8());
+        service.close();
+        const QByteArray user = plant->operatorUser().toUtf8();
+        const QByteArray password = plant->operatorPassword().toUtf8();
+        ScopedEnv pgUser("PGUSER", source == QLatin1String("PGUSER") ? user : QByteArray());
+        ScopedEnv pgPassword("PGPASSWORD", source == QLatin1String("PGPASSWORD") ? password : QByteArray());
+        ScopedEnv pgPassFile("PGPASSFILE", passFile.toUtf8());
+        ScopedEnv pgService("PGSERVICE", source == QLatin1String("PGSERVICE") ? QByteArray("kolma") : QByteArray());
+        ScopedEnv pgServiceFile("PGSERVICEFILE", service.fileName().toUtf8());
+
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(plant->serverName());
+        session().setUserName(withUser ? plant->operatorUser() : QString());
+        session().setPassword(withPassword ? plant->operatorPassword() : QString());
+        try {
+            session().open();
+            QFAIL(qPrintable(QStringLiteral("connected as %1").arg(UsuarioBanco(session()))));
+        } catch (const DbError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(!session().isOpen());
     }
 
     // SERVER NAME as libpq reads it: key=value pairs with quotes, or a URI.

@@ -1,5 +1,6 @@
 // The library as the host sees it: loaded with dlopen and driven only through its exports.
 #include "support/ModalWatcher.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
@@ -123,6 +124,16 @@ private Q_SLOTS:
         QVERIFY(!error().contains(plant->operatorPassword()));
 
         connectAs(QStringLiteral("SERVER NAME=host=127.0.0.1 port=1 dbname=nada\r\nUSER NAME=x\r\nPASSWORD=y"));
+        QVERIFY(!error().isEmpty());
+
+        // The login comes from the settings text only, never from libpq's environment.
+        ScopedEnv pgUser("PGUSER", plant->operatorUser().toUtf8());
+        ScopedEnv pgPassword("PGPASSWORD", plant->operatorPassword().toUtf8());
+        connectAs(QStringLiteral("SERVER NAME=%1\r\nPASSWORD=%2").arg(plant->serverName(), plant->operatorPassword()));
+        QCOMPARE(error(), QStringLiteral("Usuário do banco de dados não informado (USER NAME)."));
+        connectAs(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2").arg(plant->serverName(), plant->operatorUser()));
+        QCOMPARE(error(), QStringLiteral("Senha do banco de dados não informada (PASSWORD)."));
+        setEmpresa(1); // never connected
         QVERIFY(!error().isEmpty());
     }
 

@@ -115,6 +115,12 @@ void Connection::open()
 {
     if (isOpen())
         return;
+    // libpq fills an empty user or password from the environment or a password file: the login is
+    // exactly the one given, or none.
+    if (m_userName.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Usuário do banco de dados não informado (USER NAME)."), DbError::Kind::Connection);
+    if (m_password.isEmpty())
+        throw DbError(QStringLiteral("Senha do banco de dados não informada (PASSWORD)."), DbError::Kind::Connection);
     applySettings();
     m_inTransaction = false;
     if (!m_db.open()) {
