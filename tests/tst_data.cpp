@@ -9,7 +9,9 @@
 #include "support/TestPlant.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <limits>
@@ -27,6 +29,20 @@ class TestData : public QObject {
     {
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary(company);
+    }
+
+    // Where the server writes its log: the collector's file, else the file its standard error goes to.
+    QString serverLogFile()
+    {
+        const QString collected = plant->scalar(QStringLiteral("SELECT pg_current_logfile()")).toString();
+        if (!collected.isEmpty()) {
+            const QString dataDir = plant->scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+            return QDir(dataDir).absoluteFilePath(collected);
+        }
+        const int pid = plant->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        const QFileInfo stderrLink(QStringLiteral("/proc/%1/fd/2").arg(pid));
+        const QFileInfo target(stderrLink.symLinkTarget());
+        return target.isFile() && target.isReadable() ? target.absoluteFilePath() : QString();
     }
 
     int auditRows()
@@ -98,6 +114,41 @@ private Q_SLOTS:
         }
         qputenv("KOLMA_ROLE_PASSWORD", saved);
         QVERIFY(!session().isOpen());
+    }
+
+    // The role password is checked on this computer: neither a right nor a wrong one reaches the
+    // server's log, even with every statement logged.
+    void rolePasswordNeverReachesTheServerLog()
+    {
+        const QString log = serverLogFile();
+        QVERIFY2(!log.isEmpty(), "the server's log file was not found");
+        const QString role = plant->operatorUser();
+        for (const char* setting : {"log_statement = 'all'", "log_min_duration_statement = 0",
+                                    "log_min_error_statement = 'debug5'", "log_parameter_max_length = -1",
+                                    "log_parameter_max_length_on_error = -1"})
+            plant->exec(QStringLiteral("ALTER ROLE %1 SET %2").arg(role, QLatin1String(setting)));
+        const qint64 start = QFileInfo(log).size();
+
+        const QString right = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
+        const QString wrong = QStringLiteral("WRONG%1").arg(QDateTime::currentMSecsSinceEpoch());
+        connect(QStringLiteral("1")); // with the right one
+        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(), QStringLiteral("kolma_user"));
+        {
+            ScopedEnv wrongPassword("KOLMA_ROLE_PASSWORD", wrong.toUtf8());
+            QVERIFY_THROWS_EXCEPTION(DbError, connect(QStringLiteral("1")));
+        }
+        library.reset();
+        plant->exec(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(role));
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        file.seek(start);
+        const QByteArray written = file.readAll();
+        // Neither password was logged, while the statements of both sessions were.
+        QVERIFY2(!written.contains(right.toUtf8()), "the right role password is in the server log");
+        QVERIFY2(!written.contains(wrong.toUtf8()), "the wrong role password is in the server log");
+        QVERIFY2(written.count("SET ROLE KOLMA_USER") >= 1, written.right(2000).constData());
+        QVERIFY2(written.count("HASH_SENHA_PAPEL") >= 2, written.right(2000).constData());
     }
 
     void wrongLoginIsAClearError()

@@ -1,6 +1,7 @@
 // Routines that need no database: settings text, parameter parsing, hex text, workstation names,
 // and the clock tolerance.
 #include "data/Rotinas7.h"
+#include "data/SenhaPapel.h"
 #include "data/ServerClockCheck.h"
 #include "data/SettingsText.h"
 #include "data/SqlText.h"
@@ -115,6 +116,32 @@ private Q_SLOTS:
         qputenv("ClientName", "terminal-muito-longo");
         QCOMPARE(NomeEstacaoTrabalhoCurto(), QStringLiteral("TERMINAL-MUITO-"));
         QCOMPARE(NomeEstacaoTrabalho(), QStringLiteral("TERMINAL-MUITO-LONGO"));
+    }
+
+    void rolePasswordHash_data()
+    {
+        const QString senha = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+        // Made by mkpasswd (create-plant.sh) and by pgcrypto's crypt(..., gen_salt('bf')).
+        const QString bcrypt2b = QStringLiteral("$2b$08$bppSOj4411hekxiBk55gxe6Nmxu3VKXnCD2103iJzVpUBgNfu7uRm");
+        const QString bcrypt2a = QStringLiteral("$2a$04$abcdefghijklmnopqrstuu8NRleuFkXbF8Y7DmUoZyGTWLd7RbDmW");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("confere");
+        QTest::newRow("right, $2b$") << senha << bcrypt2b << true;
+        QTest::newRow("right, pgcrypto's $2a$") << senha << bcrypt2a << true;
+        QTest::newRow("last character differs") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ013") << bcrypt2b << false;
+        QTest::newRow("lower case") << senha.toLower() << bcrypt2b << false;
+        QTest::newRow("empty password") << QString() << bcrypt2b << false;
+        QTest::newRow("no hash") << senha << QString() << false;
+        QTest::newRow("the password as hash") << senha << senha << false;
+        QTest::newRow("salt only") << senha << bcrypt2b.left(29) << false;
+    }
+    void rolePasswordHash()
+    {
+        QFETCH(QString, senha);
+        QFETCH(QString, hash);
+        QFETCH(bool, confere);
+        QCOMPARE(SenhaPapel::confere(senha, hash), confere);
     }
 
     void clockTolerance_data()
