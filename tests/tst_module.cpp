@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLibrary>
+#include <QProcess>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -190,6 +191,32 @@ private Q_SLOTS:
             QVERIFY(!dialog->isVisible());
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Pesquisa "));
         }
+    }
+
+    // A host without Qt gets the module's application object; ending without LibExit must still
+    // end cleanly.
+    void hostWithoutQtEndsWithoutLibExit_data()
+    {
+        QTest::addColumn<bool>("openStation");
+        QTest::newRow("connected") << false;
+        QTest::newRow("modeless station open") << true;
+    }
+    void hostWithoutQtEndsWithoutLibExit()
+    {
+        QFETCH(bool, openStation);
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+        QProcess host;
+        host.setProgram(QStringLiteral(KOLMA_BARE_HOST_PATH));
+        host.setArguments(openStation ? QStringList{QStringLiteral(KOLMA_MODULE_PATH), QStringLiteral("--station")}
+                                      : QStringList{QStringLiteral(KOLMA_MODULE_PATH)});
+        host.start();
+        QVERIFY(host.waitForStarted());
+        host.write(plant->settingsText().toLocal8Bit()); // the password never goes on a command line
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60000));
+        const QByteArray errors = host.readAllStandardError();
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(host.exitCode() == 0, errors.constData());
     }
 
     void modelessNeverChecksTheClock()

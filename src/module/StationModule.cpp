@@ -24,8 +24,10 @@ char* applicationArgv[] = {applicationName, nullptr};
 
 StationModule& StationModule::instance()
 {
-    static StationModule module;
-    return module;
+    // Never destroyed: a host that ends without LibExit would otherwise have the module's
+    // application object and windows torn down among the exit handlers, after Qt's own state.
+    static StationModule* const module = new StationModule();
+    return *module;
 }
 
 void StationModule::ensureLoaded()
