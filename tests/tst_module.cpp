@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLibrary>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,24 @@ class TestModule : public QObject {
     {
         const QByteArray text = settings.toLocal8Bit();
         dbSync(0, 0, text.constData());
+    }
+    // A column of pg_stat_activity for the one session named "minusculas".
+    QString moduleSession(const QString& column)
+    {
+        const QVariant count = plant->scalar(
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'minusculas'"));
+        if (count.toInt() != 1)
+            return QStringLiteral("%1 sessions").arg(count.toInt());
+        return plant
+            ->scalar(QStringLiteral("SELECT %1::text FROM pg_stat_activity WHERE application_name = 'minusculas'")
+                         .arg(column))
+            .toString();
+    }
+    static QRegularExpression companyCall(int company)
+    {
+        return QRegularExpression(
+            QStringLiteral("PKG_KOLMA_SET_EMPRESA\\(\\s*%1(\\.0*)?\\s*\\)").arg(company),
+            QRegularExpression::CaseInsensitiveOption);
     }
     void setServerAhead(int seconds)
     {
@@ -140,14 +159,20 @@ private Q_SLOTS:
 
     void connectsWithLowerCaseNamesAndSetsCompany()
     {
-        QString settings = plant->settingsText(QStringLiteral("12"));
-        settings.replace(QStringLiteral("SERVER NAME"), QStringLiteral("server name"))
-            .replace(QStringLiteral("USER NAME"), QStringLiteral("User Name"))
-            .replace(QStringLiteral("PASSWORD"), QStringLiteral("password"));
+        // The session's own name shows that this connection came from these settings.
+        const QString settings = QStringLiteral("server name=%1 application_name='minusculas'\r\n"
+                                                "User Name=%2\r\npassword=%3\r\ndefault company=12\r\n")
+                                     .arg(plant->serverName(), plant->operatorUser(), plant->operatorPassword());
         connectAs(settings);
         QCOMPARE(error(), QString());
+        QCOMPARE(moduleSession(QStringLiteral("usename")), plant->operatorUser());
+        // The last statement of the after-connect steps set DEFAULT COMPANY.
+        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(12)),
+                 qPrintable(moduleSession(QStringLiteral("query"))));
         setEmpresa(2);
         QCOMPARE(error(), QString());
+        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(2)),
+                 qPrintable(moduleSession(QStringLiteral("query"))));
     }
 
     void modalClockCheck_data()
