@@ -19,9 +19,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bare_host: %s\n", dlerror());
         return 2;
     }
-    auto dbSync = reinterpret_cast<void (*)(std::intptr_t, std::intptr_t, const char*)>(dlsym(library, "DBSyncXE"));
+    using DBSyncXEFn = void (*)(std::intptr_t, std::intptr_t, const char*);
+    using StationFn = void (*)(std::intptr_t, std::uint8_t);
+    auto dbSync = reinterpret_cast<DBSyncXEFn>(dlsym(library, "DBSyncXE"));
     auto setEmpresa = reinterpret_cast<void (*)(double)>(dlsym(library, "SetEmpresa"));
-    auto station = reinterpret_cast<void (*)(std::intptr_t, std::uint8_t)>(dlsym(library, "Ex_F_ClassificacaoFinal"));
+    auto station = reinterpret_cast<StationFn>(dlsym(library, "Ex_F_ClassificacaoFinal"));
     auto lastError = reinterpret_cast<const char* (*)()>(dlsym(library, "KolmaLastError"));
     if (!dbSync || !setEmpresa || !station || !lastError)
         return 2;

@@ -36,7 +36,8 @@ class TestData : public QObject {
     {
         const QString collected = plant->scalar(QStringLiteral("SELECT pg_current_logfile()")).toString();
         if (!collected.isEmpty()) {
-            const QString dataDir = plant->scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+            const QString dataDir =
+                plant->scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
             return QDir(dataDir).absoluteFilePath(collected);
         }
         const int pid = plant->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();

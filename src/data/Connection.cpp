@@ -29,8 +29,8 @@ PGconn* handleOf(const QSqlDatabase& db)
 bool isConnectionString(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    return trimmed.startsWith(QLatin1String("postgresql://")) || trimmed.startsWith(QLatin1String("postgres://")) ||
-           trimmed.contains(QLatin1Char('='));
+    return trimmed.startsWith(QLatin1String("postgresql://")) ||
+           trimmed.startsWith(QLatin1String("postgres://")) || trimmed.contains(QLatin1Char('='));
 }
 
 // A value in libpq's single-quoted form.
@@ -93,9 +93,9 @@ void Connection::applySettings()
             } else {
                 // The driver turns every ";" of its options into a blank, quoted or not.
                 if (value.contains(QLatin1Char(';')))
-                    throw DbError(QStringLiteral("Parâmetro SERVER NAME inválido: o valor de %1 não pode conter \";\".")
-                                      .arg(key),
-                                  DbError::Kind::Connection);
+                    throw DbError(
+                        QStringLiteral("Parâmetro SERVER NAME inválido: o valor de %1 não pode conter \";\".").arg(key),
+                        DbError::Kind::Connection);
                 options << key + QLatin1Char('=') + quoted(value);
             }
         }
@@ -118,9 +118,11 @@ void Connection::open()
     // libpq fills an empty user or password from the environment or a password file: the login is
     // exactly the one given, or none.
     if (m_userName.trimmed().isEmpty())
-        throw DbError(QStringLiteral("Usuário do banco de dados não informado (USER NAME)."), DbError::Kind::Connection);
+        throw DbError(QStringLiteral("Usuário do banco de dados não informado (USER NAME)."),
+                      DbError::Kind::Connection);
     if (m_password.isEmpty())
-        throw DbError(QStringLiteral("Senha do banco de dados não informada (PASSWORD)."), DbError::Kind::Connection);
+        throw DbError(QStringLiteral("Senha do banco de dados não informada (PASSWORD)."),
+                      DbError::Kind::Connection);
     applySettings();
     m_inTransaction = false;
     if (!m_db.open()) {

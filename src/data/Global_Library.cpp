@@ -50,7 +50,8 @@ void TGlobal_Library::afterConnect(Connection& connection)
         throw DbError(QStringLiteral("A senha do papel KOLMA_USER não está configurada nesta instalação "
                                      "(KOLMA_ROLE_PASSWORD ou role_password_file)."),
                       DbError::Kind::Connection);
-    const QString hash = Query(connection, QStringLiteral("SELECT KOLMA.HASH_SENHA_PAPEL() HASH")).scalar().toString();
+    const QString hash =
+        Query(connection, QStringLiteral("SELECT KOLMA.HASH_SENHA_PAPEL() HASH")).scalar().toString();
     if (!SenhaPapel::confere(rolePassword, hash))
         throw DbError(QStringLiteral("Senha do papel KOLMA_USER inválida."), DbError::Kind::Statement,
                       QStringLiteral("28P01"));
