@@ -128,17 +128,16 @@ export PGPASSWORD="$KOLMA_DEMO_PASSWORD"
 if $PSQL -d "$DB" -U operador -c "SELECT 1 FROM kolma_pec.registro_abate LIMIT 1" >/dev/null 2>&1; then
     falha "operador leu REGISTRO_ABATE sem SET ROLE (deveria ser NOINHERIT)"
 fi
-msg=$($PSQL -d "$DB" -U operador -c "SELECT kolma.habilitar_papel('ERRADA')" 2>&1 >/dev/null || true)
-case "$msg" in
-    *"Senha do papel KOLMA_USER inválida."*) ;;
-    *) falha "senha errada do papel: $msg" ;;
+hash=$($PSQL -d "$DB" -U operador -At -c "SELECT kolma.hash_senha_papel()" 2>&1 || true)
+case "$hash" in
+    '$2'*) ;;
+    *) falha "hash da senha do papel: $hash" ;;
 esac
 if $PSQL -d "$DB" -U operador -c "SELECT * FROM kolma.senha_papel" >/dev/null 2>&1; then
     falha "operador leu os hashes de senha"
 fi
 
-{ echo "$AFIRMA"; cat <<'SQL'; } | $PSQL -d "$DB" -U operador -v senha="$KOLMA_ROLE_PASSWORD" -o /dev/null
-SELECT kolma.habilitar_papel(:'senha');
+{ echo "$AFIRMA"; cat <<'SQL'; } | $PSQL -d "$DB" -U operador -o /dev/null
 SET ROLE kolma_user;
 SELECT kolma.set_nls_parameters();
 SELECT kolma.pkg_kolma_set_empresa(1);
@@ -206,8 +205,7 @@ SELECT pg_temp.afirma(classificado = 1, 'registro da empresa 2 intacto')
   FROM registro_abate WHERE id_registro_abate = 31;
 SQL
 
-$PSQL -d "$DB" -U operador -v senha="$KOLMA_ROLE_PASSWORD" >/dev/null 2>&1 <<'SQL' && falha "estorno aceitou banda inválida"
-SELECT kolma.habilitar_papel(:'senha');
+$PSQL -d "$DB" -U operador >/dev/null 2>&1 <<'SQL' && falha "estorno aceitou banda inválida"
 SET ROLE kolma_user;
 SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(7, 'C');
 SQL

@@ -49,6 +49,14 @@ if [ -z "${KOLMA_ROLE_PASSWORD:-}" ]; then
     echo "KOLMA_ROLE_PASSWORD não definida (senha do papel KOLMA_USER)" >&2
     exit 2
 fi
+# The role password's bcrypt hash is made here: the password itself never
+# reaches the server, so no statement log can hold it.
+if ! command -v mkpasswd >/dev/null; then
+    echo "mkpasswd não encontrado (pacote whois)" >&2
+    exit 2
+fi
+KOLMA_ROLE_HASH=$(printf '%s\n' "$KOLMA_ROLE_PASSWORD" | mkpasswd --method=bcrypt --rounds=8 --stdin)
+export KOLMA_ROLE_HASH
 if [ "$DEMO" -eq 1 ] && [ -z "${KOLMA_DEMO_PASSWORD:-}" ]; then
     echo "KOLMA_DEMO_PASSWORD não definida (senha dos operadores da planta de demonstração)" >&2
     exit 2

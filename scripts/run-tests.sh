@@ -8,8 +8,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 export QT_QPA_PLATFORM=offscreen
 # Secrets of the throwaway plant: made up per run, never stored.
-KOLMA_ROLE_PASSWORD="$(head -c 64 /dev/urandom | tr -dc 'A-Z0-9' | head -c 29)"
-KOLMA_DEMO_PASSWORD="$(head -c 64 /dev/urandom | tr -dc 'a-z0-9' | head -c 16)"
+KOLMA_ROLE_PASSWORD="$("$root/scripts/random-secret.sh" 29 'A-Z0-9')"
+KOLMA_DEMO_PASSWORD="$("$root/scripts/random-secret.sh" 16 'a-z0-9')"
 export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD
 export KOLMA_SOURCE_DIR="$root"
 

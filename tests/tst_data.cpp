@@ -4,11 +4,17 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <limits>
 #include <memory>
 
 class TestData : public QObject {
@@ -23,6 +29,21 @@ class TestData : public QObject {
     {
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary(company);
+    }
+
+    // Where the server writes its log: the collector's file, else the file its standard error goes to.
+    QString serverLogFile()
+    {
+        const QString collected = plant->scalar(QStringLiteral("SELECT pg_current_logfile()")).toString();
+        if (!collected.isEmpty()) {
+            const QString dataDir =
+                plant->scalar(QStringLiteral("SELECT current_setting('data_directory')")).toString();
+            return QDir(dataDir).absoluteFilePath(collected);
+        }
+        const int pid = plant->scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        const QFileInfo stderrLink(QStringLiteral("/proc/%1/fd/2").arg(pid));
+        const QFileInfo target(stderrLink.symLinkTarget());
+        return target.isFile() && target.isReadable() ? target.absoluteFilePath() : QString();
     }
 
     int auditRows()
@@ -96,6 +117,41 @@ private Q_SLOTS:
         QVERIFY(!session().isOpen());
     }
 
+    // The role password is checked on this computer: neither a right nor a wrong one reaches the
+    // server's log, even with every statement logged.
+    void rolePasswordNeverReachesTheServerLog()
+    {
+        const QString log = serverLogFile();
+        QVERIFY2(!log.isEmpty(), "the server's log file was not found");
+        const QString role = plant->operatorUser();
+        for (const char* setting : {"log_statement = 'all'", "log_min_duration_statement = 0",
+                                    "log_min_error_statement = 'debug5'", "log_parameter_max_length = -1",
+                                    "log_parameter_max_length_on_error = -1"})
+            plant->exec(QStringLiteral("ALTER ROLE %1 SET %2").arg(role, QLatin1String(setting)));
+        const qint64 start = QFileInfo(log).size();
+
+        const QString right = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
+        const QString wrong = QStringLiteral("WRONG%1").arg(QDateTime::currentMSecsSinceEpoch());
+        connect(QStringLiteral("1")); // with the right one
+        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(), QStringLiteral("kolma_user"));
+        {
+            ScopedEnv wrongPassword("KOLMA_ROLE_PASSWORD", wrong.toUtf8());
+            QVERIFY_THROWS_EXCEPTION(DbError, connect(QStringLiteral("1")));
+        }
+        library.reset();
+        plant->exec(QStringLiteral("ALTER ROLE %1 RESET ALL").arg(role));
+
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        file.seek(start);
+        const QByteArray written = file.readAll();
+        // Neither password was logged, while the statements of both sessions were.
+        QVERIFY2(!written.contains(right.toUtf8()), "the right role password is in the server log");
+        QVERIFY2(!written.contains(wrong.toUtf8()), "the wrong role password is in the server log");
+        QVERIFY2(written.count("SET ROLE KOLMA_USER") >= 1, written.right(2000).constData());
+        QVERIFY2(written.count("HASH_SENHA_PAPEL") >= 2, written.right(2000).constData());
+    }
+
     void wrongLoginIsAClearError()
     {
         library.reset(); // one DBXConnection at a time
@@ -110,6 +166,132 @@ private Q_SLOTS:
             QVERIFY(error.isConnectionLost());
             QVERIFY2(error.message().contains(QStringLiteral("password authentication failed")), error.what());
         }
+    }
+
+    // libpq would fill an empty user or password from its environment, a service or a password file.
+    void loginNeverComesFromTheEnvironment_data()
+    {
+        QTest::addColumn<bool>("withUser");
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("source"); // where libpq could find the rest
+        QTest::addColumn<QString>("message");
+        const QString noUser = QStringLiteral("Usuário do banco de dados não informado (USER NAME).");
+        const QString noPassword = QStringLiteral("Senha do banco de dados não informada (PASSWORD).");
+        QTest::newRow("no user, PGUSER") << false << true << "PGUSER" << noUser;
+        QTest::newRow("no password, PGPASSWORD") << true << false << "PGPASSWORD" << noPassword;
+        QTest::newRow("no password, password file") << true << false << "PGPASSFILE" << noPassword;
+        QTest::newRow("nothing, service") << false << false << "PGSERVICE" << noUser;
+    }
+    void loginNeverComesFromTheEnvironment()
+    {
+        QFETCH(bool, withUser);
+        QFETCH(bool, withPassword);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString passFile = folder.filePath(QStringLiteral("pgpass"));
+        QFile file(passFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("*:*:*:*:%1\n").arg(plant->operatorPassword()).toUtf8());
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        QFile service(folder.filePath(QStringLiteral("pg_service.conf")));
+        QVERIFY(service.open(QIODevice::WriteOnly));
+        service.write(QStringLiteral("[kolma]\nuser=%1\npassword=%2\n")
+                          .arg(plant->operatorUser(), plant->operatorPassword())
+                          .toUtf8());
+        service.close();
+        const QByteArray user = plant->operatorUser().toUtf8();
+        const QByteArray password = plant->operatorPassword().toUtf8();
+        ScopedEnv pgUser("PGUSER", source == QLatin1String("PGUSER") ? user : QByteArray());
+        ScopedEnv pgPassword("PGPASSWORD", source == QLatin1String("PGPASSWORD") ? password : QByteArray());
+        ScopedEnv pgPassFile("PGPASSFILE", passFile.toUtf8());
+        ScopedEnv pgService("PGSERVICE", source == QLatin1String("PGSERVICE") ? QByteArray("kolma") : QByteArray());
+        ScopedEnv pgServiceFile("PGSERVICEFILE", service.fileName().toUtf8());
+
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(plant->serverName());
+        session().setUserName(withUser ? plant->operatorUser() : QString());
+        session().setPassword(withPassword ? plant->operatorPassword() : QString());
+        try {
+            session().open();
+            QFAIL(qPrintable(QStringLiteral("connected as %1").arg(UsuarioBanco(session()))));
+        } catch (const DbError& error) {
+            QCOMPARE(error.message(), message);
+        }
+        QVERIFY(!session().isOpen());
+    }
+
+    // SERVER NAME as libpq reads it: key=value pairs with quotes, or a URI.
+    void serverNameForms_data()
+    {
+        const QString host = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+        const QString port = qEnvironmentVariable("PGPORT", QStringLiteral("5432"));
+        const QString base = plant->serverName();
+        const QString uri = QStringLiteral("postgresql://%1:%2/%3").arg(host, port, plant->databaseName());
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("setting"); // a session setting, and its value
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("quoted application name")
+            << base + " application_name='Estacao 1'" << "application_name" << "Estacao 1";
+        QTest::newRow("quoted options") << base + " options='-c statement_timeout=5000'"
+                                        << "statement_timeout" << "5s";
+        QTest::newRow("quote inside a value")
+            << base + " application_name='Esta\\'cao'" << "application_name" << "Esta'cao";
+        QTest::newRow("uri") << uri << "application_name" << "ClassificacaoFinal";
+        QTest::newRow("uri with parameters")
+            << uri + "?application_name=Estacao%202&connect_timeout=5" << "application_name" << "Estacao 2";
+        // The login comes only from USER NAME and PASSWORD.
+        QTest::newRow("user keyword ignored") << base + " user=postgres" << "session_user" << "";
+        QTest::newRow("uri user ignored")
+            << QStringLiteral("postgresql://postgres:x@%1:%2/%3").arg(host, port, plant->databaseName())
+            << "session_user" << "";
+    }
+    void serverNameForms()
+    {
+        QFETCH(QString, serverName);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(serverName);
+        session().setUserName(plant->operatorUser());
+        session().setPassword(plant->operatorPassword());
+        session().open();
+        QCOMPARE(Query(session(), QStringLiteral("SELECT current_database()")).scalar().toString(), plant->databaseName());
+        const QString sql = setting == QLatin1String("session_user")
+                                ? QStringLiteral("SELECT session_user")
+                                : QStringLiteral("SELECT current_setting('%1')").arg(setting);
+        QCOMPARE(Query(session(), sql).scalar().toString(), expected.isEmpty() ? plant->operatorUser() : expected);
+    }
+
+    void badServerNameNeverShowsAPassword_data()
+    {
+        QTest::addColumn<QString>("serverName");
+        QTest::newRow("unterminated quote") << "host=localhost password=Segredo123 dbname='plant";
+        QTest::newRow("missing equals") << "host=localhost password=Segredo123 plant";
+        QTest::newRow("bad uri") << "postgresql://op:Segredo123@[::1/plant";
+        QTest::newRow("semicolon in a value") << "dbname=plant password=Segredo123 options='-c a=1;b'";
+    }
+    void badServerNameNeverShowsAPassword()
+    {
+        QFETCH(QString, serverName);
+        library.reset(); // one DBXConnection at a time
+        library = std::make_unique<TGlobal_Library>();
+        session().setDatabase(serverName);
+        session().setUserName(plant->operatorUser());
+        session().setPassword(plant->operatorPassword());
+        try {
+            session().open();
+            QFAIL("connected with a broken SERVER NAME");
+        } catch (const DbError& error) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("Parâmetro SERVER NAME inválido")), error.what());
+            QVERIFY2(!error.message().contains(QStringLiteral("Segredo123")), error.what());
+            QVERIFY(!error.message().contains(plant->operatorPassword()));
+        }
+        QVERIFY(!session().isOpen());
     }
 
     void serverTime()
@@ -279,6 +461,38 @@ private Q_SLOTS:
         QCOMPARE(echo.value(QStringLiteral("D")).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(echo.value(QStringLiteral("E")).toDate(), QDate(2026, 1, 2));
         plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+    }
+
+    void wideWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected"); // a 64-bit integer when it fits, else the exact text
+        const QString beyond = QStringLiteral("12345678901234567890");
+        QTest::newRow("numeric(20,0) beyond 64 bits") << "numeric(20,0)" << beyond << QVariant(beyond);
+        QTest::newRow("numeric(20,0) largest 64-bit")
+            << "numeric(20,0)" << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
+        QTest::newRow("numeric(20,0) one above") << "numeric(20,0)" << "9223372036854775808"
+                                                 << QVariant(QStringLiteral("9223372036854775808"));
+        QTest::newRow("numeric(19,0) smallest 64-bit")
+            << "numeric(19,0)" << "-9223372036854775808" << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("numeric(38,0) negative") << "numeric(38,0)" << "-99999999999999999999999999999999999999"
+                                                << QVariant(QStringLiteral("-99999999999999999999999999999999999999"));
+        QTest::newRow("numeric beyond 64 bits") << "numeric" << "123456789012345678901234567890"
+                                                << QVariant(QStringLiteral("123456789012345678901234567890"));
+        QTest::newRow("numeric that fits") << "numeric" << "-42" << QVariant(qlonglong(-42));
+    }
+    void wideWholeNumbers()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        connect(QStringLiteral("1"));
+        Query query(session(), QStringLiteral("SELECT CAST(CAST(:v AS text) AS %1) N").arg(type));
+        query.bind(QStringLiteral("v"), text);
+        const QVariant value = query.scalar();
+        QCOMPARE(value.metaType(), expected.metaType());
+        QCOMPARE(value, expected);
     }
 
     void failedStatementInTransaction()

@@ -7,11 +7,13 @@
 #include "forms/TF_Mensagem7.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -311,13 +313,59 @@ private Q_SLOTS:
         qputenv("KOLMA_SETTINGS", previous);
     }
 
-    void systemPlayerNeverComplains()
+    // Missing file, empty name, no aplay: the beep; a real file goes to aplay, whose complaints
+    // never reach the station.
+    void systemPlayer_data()
     {
-        // Missing file, empty name, real file: a beep, silence or a sound, never a warning.
-        SystemSoundPlayer player;
-        player.play(QStringLiteral("/nonexistent/Erro.wav"));
-        player.play(QString());
-        player.play(SoundFiles::shipped(QStringLiteral("Ok.wav")));
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("withAplay");
+        QTest::addColumn<bool>("plays"); // else beeps
+        const QString shipped = SoundFiles::shipped(QStringLiteral("Ok.wav"));
+        QTest::newRow("real file") << shipped << true << true;
+        QTest::newRow("missing file") << "/nonexistent/Erro.wav" << true << false;
+        QTest::newRow("empty name") << "" << true << false;
+        QTest::newRow("no aplay") << shipped << false << false;
+    }
+    void systemPlayer()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, withAplay);
+        QFETCH(bool, plays);
+        QVERIFY(QFileInfo(SoundFiles::shipped(QStringLiteral("Ok.wav"))).isFile());
+        // A stand-in aplay on PATH that notes its arguments and complains on standard error.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString called = bin.filePath(QStringLiteral("called"));
+        if (withAplay) {
+            QFile aplay(bin.filePath(QStringLiteral("aplay")));
+            QVERIFY(aplay.open(QIODevice::WriteOnly));
+            aplay.write(QStringLiteral("#!/bin/sh\necho 'aplay: no sound card' >&2\nprintf '%s\\n' \"$@\" > '%1.tmp'\n"
+                                       "mv '%1.tmp' '%1'\n")
+                            .arg(called)
+                            .toUtf8());
+            aplay.close();
+            QVERIFY(aplay.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        // Without the stand-in, PATH holds no aplay at all.
+        const QByteArray systemPath = qgetenv("PATH");
+        ScopedEnv path("PATH", withAplay ? bin.path().toUtf8() + ':' + systemPath : bin.path().toUtf8());
+
+        struct CountingPlayer : SystemSoundPlayer {
+            int beeps = 0;
+            void beep() override { ++beeps; }
+        } player;
+        player.play(file);
+        if (plays) {
+            QTRY_VERIFY(QFileInfo::exists(called));
+            QFile arguments(called);
+            QVERIFY(arguments.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(arguments.readAll()), QStringLiteral("-q\n%1\n").arg(file));
+            QCOMPARE(player.beeps, 0);
+        } else {
+            QCOMPARE(player.beeps, 1);
+            QTest::qWait(50);
+            QVERIFY(!QFileInfo::exists(called));
+        }
     }
 };
 

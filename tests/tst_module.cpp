@@ -1,10 +1,13 @@
 // The library as the host sees it: loaded with dlopen and driven only through its exports.
 #include "support/ModalWatcher.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QApplication>
 #include <QLibrary>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -61,6 +64,24 @@ class TestModule : public QObject {
     {
         const QByteArray text = settings.toLocal8Bit();
         dbSync(0, 0, text.constData());
+    }
+    // A column of pg_stat_activity for the one session named "minusculas".
+    QString moduleSession(const QString& column)
+    {
+        const QVariant count = plant->scalar(
+            QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE application_name = 'minusculas'"));
+        if (count.toInt() != 1)
+            return QStringLiteral("%1 sessions").arg(count.toInt());
+        return plant
+            ->scalar(QStringLiteral("SELECT %1::text FROM pg_stat_activity WHERE application_name = 'minusculas'")
+                         .arg(column))
+            .toString();
+    }
+    static QRegularExpression companyCall(int company)
+    {
+        return QRegularExpression(
+            QStringLiteral("PKG_KOLMA_SET_EMPRESA\\(\\s*%1(\\.0*)?\\s*\\)").arg(company),
+            QRegularExpression::CaseInsensitiveOption);
     }
     void setServerAhead(int seconds)
     {
@@ -124,18 +145,34 @@ private Q_SLOTS:
 
         connectAs(QStringLiteral("SERVER NAME=host=127.0.0.1 port=1 dbname=nada\r\nUSER NAME=x\r\nPASSWORD=y"));
         QVERIFY(!error().isEmpty());
+
+        // The login comes from the settings text only, never from libpq's environment.
+        ScopedEnv pgUser("PGUSER", plant->operatorUser().toUtf8());
+        ScopedEnv pgPassword("PGPASSWORD", plant->operatorPassword().toUtf8());
+        connectAs(QStringLiteral("SERVER NAME=%1\r\nPASSWORD=%2").arg(plant->serverName(), plant->operatorPassword()));
+        QCOMPARE(error(), QStringLiteral("Usuário do banco de dados não informado (USER NAME)."));
+        connectAs(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2").arg(plant->serverName(), plant->operatorUser()));
+        QCOMPARE(error(), QStringLiteral("Senha do banco de dados não informada (PASSWORD)."));
+        setEmpresa(1); // never connected
+        QVERIFY(!error().isEmpty());
     }
 
     void connectsWithLowerCaseNamesAndSetsCompany()
     {
-        QString settings = plant->settingsText(QStringLiteral("12"));
-        settings.replace(QStringLiteral("SERVER NAME"), QStringLiteral("server name"))
-            .replace(QStringLiteral("USER NAME"), QStringLiteral("User Name"))
-            .replace(QStringLiteral("PASSWORD"), QStringLiteral("password"));
+        // The session's own name shows that this connection came from these settings.
+        const QString settings = QStringLiteral("server name=%1 application_name='minusculas'\r\n"
+                                                "User Name=%2\r\npassword=%3\r\ndefault company=12\r\n")
+                                     .arg(plant->serverName(), plant->operatorUser(), plant->operatorPassword());
         connectAs(settings);
         QCOMPARE(error(), QString());
+        QCOMPARE(moduleSession(QStringLiteral("usename")), plant->operatorUser());
+        // The last statement of the after-connect steps set DEFAULT COMPANY.
+        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(12)),
+                 qPrintable(moduleSession(QStringLiteral("query"))));
         setEmpresa(2);
         QCOMPARE(error(), QString());
+        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(2)),
+                 qPrintable(moduleSession(QStringLiteral("query"))));
     }
 
     void modalClockCheck_data()
@@ -144,8 +181,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("opens");
         QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
         QTest::newRow("2h59 behind") << -(2 * 3600 + 59 * 60) << true;
-        // The server's time is read first and rounded down, so "exactly" stays exact.
+        // The server's time comes in whole seconds while the local clock keeps its milliseconds.
         QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
+        QTest::newRow("exactly 3h behind") << -3 * 3600 << true;
         QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
         QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
     }
@@ -178,6 +216,32 @@ private Q_SLOTS:
             QVERIFY(!dialog->isVisible());
             QCOMPARE(dialog->windowTitle(), QStringLiteral("Pesquisa "));
         }
+    }
+
+    // A host without Qt gets the module's application object; ending without LibExit must still
+    // end cleanly.
+    void hostWithoutQtEndsWithoutLibExit_data()
+    {
+        QTest::addColumn<bool>("openStation");
+        QTest::newRow("connected") << false;
+        QTest::newRow("modeless station open") << true;
+    }
+    void hostWithoutQtEndsWithoutLibExit()
+    {
+        QFETCH(bool, openStation);
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+        QProcess host;
+        host.setProgram(QStringLiteral(KOLMA_BARE_HOST_PATH));
+        host.setArguments(openStation ? QStringList{QStringLiteral(KOLMA_MODULE_PATH), QStringLiteral("--station")}
+                                      : QStringList{QStringLiteral(KOLMA_MODULE_PATH)});
+        host.start();
+        QVERIFY(host.waitForStarted());
+        host.write(plant->settingsText().toLocal8Bit()); // the password never goes on a command line
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60000));
+        const QByteArray errors = host.readAllStandardError();
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(host.exitCode() == 0, errors.constData());
     }
 
     void modelessNeverChecksTheClock()

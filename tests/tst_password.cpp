@@ -3,12 +3,16 @@
 #include "data/Global_Library.h"
 #include "forms/TF_VerificaSenha.h"
 #include "support/ModalWatcher.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QTest>
 #include <memory>
@@ -109,6 +113,52 @@ private Q_SLOTS:
         QVERIFY(!watcher.allText().contains(typed.toLower()));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->focusWidget(), dialog->Senha);
+    }
+
+    // OK with an empty box never tries: libpq would take the login from its environment.
+    void emptyBoxIsAWrongLogin_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("withPassword");
+        QTest::addColumn<QString>("source"); // where libpq could find what is missing
+        QTest::newRow("no password, PGPASSWORD") << "supervisor" << false << "PGPASSWORD";
+        QTest::newRow("no password, password file") << "supervisor" << false << "PGPASSFILE";
+        QTest::newRow("no user, PGUSER") << "" << true << "PGUSER";
+        QTest::newRow("blank user, PGUSER") << "   " << true << "PGUSER";
+    }
+    void emptyBoxIsAWrongLogin()
+    {
+        QFETCH(QString, user);
+        QFETCH(bool, withPassword);
+        QFETCH(QString, source);
+        if (user == QLatin1String("supervisor"))
+            user = supervisor;
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile passFile(folder.filePath(QStringLiteral("pgpass")));
+        QVERIFY(passFile.open(QIODevice::WriteOnly));
+        passFile.write(QStringLiteral("*:*:*:%1:%2\n").arg(supervisor, password).toUtf8());
+        passFile.close();
+        QVERIFY(passFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        ScopedEnv pgUser("PGUSER", source == QLatin1String("PGUSER") ? supervisor.toUtf8() : QByteArray());
+        ScopedEnv pgPassword("PGPASSWORD", source == QLatin1String("PGPASSWORD") ? password.toUtf8() : QByteArray());
+        ScopedEnv pgPassFile("PGPASSFILE", source == QLatin1String("PGPASSFILE") ? passFile.fileName().toUtf8()
+                                                                                 : QByteArray("/nonexistent"));
+
+        ModalWatcher watcher;
+        auto dialog = showDialog();
+        type(dialog->Usuario, user);
+        if (withPassword)
+            type(dialog->Senha, password);
+        else
+            dialog->Senha->clear();
+        QTest::mouseClick(dialog->B_Ok, Qt::LeftButton);
+
+        QVERIFY(!dialog->Conectou);
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Senha e usuário não combinam !"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->DBXConnection.isOpen());
     }
 
     void enterWithAnEmptyPasswordMovesToThePasswordBox()

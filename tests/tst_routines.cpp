@@ -1,6 +1,7 @@
 // Routines that need no database: settings text, parameter parsing, hex text, workstation names,
 // and the clock tolerance.
 #include "data/Rotinas7.h"
+#include "data/SenhaPapel.h"
 #include "data/ServerClockCheck.h"
 #include "data/SettingsText.h"
 #include "data/SqlText.h"
@@ -117,23 +118,69 @@ private Q_SLOTS:
         QCOMPARE(NomeEstacaoTrabalho(), QStringLiteral("TERMINAL-MUITO-LONGO"));
     }
 
+    void rolePasswordHash_data()
+    {
+        const QString senha = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
+        // Made by mkpasswd (create-plant.sh) and by pgcrypto's crypt(..., gen_salt('bf')).
+        const QString bcrypt2b = QStringLiteral("$2b$08$bppSOj4411hekxiBk55gxe6Nmxu3VKXnCD2103iJzVpUBgNfu7uRm");
+        const QString bcrypt2a = QStringLiteral("$2a$04$abcdefghijklmnopqrstuu8NRleuFkXbF8Y7DmUoZyGTWLd7RbDmW");
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<QString>("hash");
+        QTest::addColumn<bool>("confere");
+        QTest::newRow("right, $2b$") << senha << bcrypt2b << true;
+        QTest::newRow("right, pgcrypto's $2a$") << senha << bcrypt2a << true;
+        QTest::newRow("last character differs") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ013") << bcrypt2b << false;
+        QTest::newRow("lower case") << senha.toLower() << bcrypt2b << false;
+        QTest::newRow("empty password") << QString() << bcrypt2b << false;
+        QTest::newRow("no hash") << senha << QString() << false;
+        QTest::newRow("the password as hash") << senha << senha << false;
+        QTest::newRow("salt only") << senha << bcrypt2b.left(29) << false;
+    }
+    void rolePasswordHash()
+    {
+        QFETCH(QString, senha);
+        QFETCH(QString, hash);
+        QFETCH(bool, confere);
+        QCOMPARE(SenhaPapel::confere(senha, hash), confere);
+    }
+
     void clockTolerance_data()
     {
         QTest::addColumn<int>("serverAheadSeconds");
+        QTest::addColumn<int>("localMs");   // milliseconds of the local clock when the server is asked
+        QTest::addColumn<int>("readingMs"); // time the server's answer took
         QTest::addColumn<bool>("opens");
-        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << true;
-        QTest::newRow("exactly 3h ahead") << 3 * 3600 << true;
-        QTest::newRow("exactly 3h behind") << -3 * 3600 << true;
-        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << false;
-        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << false;
-        QTest::newRow("one second over") << (3 * 3600 + 1) << false;
+        QTest::newRow("2h59 ahead") << (2 * 3600 + 59 * 60) << 0 << 0 << true;
+        QTest::newRow("exactly 3h ahead") << 3 * 3600 << 0 << 0 << true;
+        QTest::newRow("exactly 3h behind") << -3 * 3600 << 0 << 0 << true;
+        QTest::newRow("3h01 ahead") << (3 * 3600 + 60) << 0 << 0 << false;
+        QTest::newRow("3h01 behind") << -(3 * 3600 + 60) << 0 << 0 << false;
+        QTest::newRow("one second over") << (3 * 3600 + 1) << 0 << 0 << false;
+        QTest::newRow("one second over behind") << -(3 * 3600 + 1) << 0 << 0 << false;
+        // The server answers in whole seconds while the local clock keeps its milliseconds.
+        QTest::newRow("exactly 3h behind, local at .700") << -3 * 3600 << 700 << 5 << true;
+        QTest::newRow("exactly 3h ahead, local at .700") << 3 * 3600 << 700 << 5 << true;
+        // A second ends between the readings.
+        QTest::newRow("exactly 3h behind across a second") << -3 * 3600 << 990 << 20 << true;
+        QTest::newRow("exactly 3h ahead across a second") << 3 * 3600 << 990 << 20 << true;
+        QTest::newRow("3h01 behind, local at .700") << -(3 * 3600 + 60) << 700 << 5 << false;
+        QTest::newRow("3h01 ahead across a second") << (3 * 3600 + 60) << 990 << 20 << false;
     }
     void clockTolerance()
     {
         QFETCH(int, serverAheadSeconds);
+        QFETCH(int, localMs);
+        QFETCH(int, readingMs);
         QFETCH(bool, opens);
-        const QDateTime local(QDate(2026, 3, 1), QTime(1, 30, 0));
-        QCOMPARE(ServerClockCheck::withinTolerance(local.addSecs(serverAheadSeconds), local), opens);
+        const QDateTime before(QDate(2026, 3, 1), QTime(1, 30, 0, localMs));
+        // The server is read half-way and drops the fraction of its second.
+        const QDateTime serverNow = before.addMSecs(readingMs / 2).addSecs(serverAheadSeconds);
+        const QTime t = serverNow.time();
+        const QDateTime server(serverNow.date(), QTime(t.hour(), t.minute(), t.second()));
+        const QDateTime after = before.addMSecs(readingMs);
+        QCOMPARE(ServerClockCheck::withinTolerance(server, before, after), opens);
+        if (readingMs == 0)
+            QCOMPARE(ServerClockCheck::withinTolerance(server, before), opens);
     }
 };
 

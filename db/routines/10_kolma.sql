@@ -110,20 +110,18 @@ AS $$ SELECT kolma.to_char(valor::numeric, formato, nls); $$;
 -- Role password --------------------------------------------------------------
 
 -- Oracle enables KOLMA_USER with "SET ROLE ... IDENTIFIED BY". Here the
--- client proves the role password first, then runs "SET ROLE kolma_user".
-CREATE FUNCTION kolma.habilitar_papel(p_senha text)
-RETURNS void
-LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+-- client checks the role password against this bcrypt hash itself, so the
+-- password never travels to the server (nor into its log), then runs
+-- "SET ROLE kolma_user". Only members of kolma_user get the hash.
+CREATE FUNCTION kolma.hash_senha_papel()
+RETURNS text
+LANGUAGE sql STABLE SECURITY DEFINER
 SET search_path = pg_catalog, pg_temp
 AS $$
-DECLARE
-    v_hash text;
-BEGIN
-    SELECT s.hash INTO v_hash FROM kolma.senha_papel s WHERE s.papel = 'KOLMA_USER';
-    IF v_hash IS NULL OR p_senha IS NULL OR public.crypt(p_senha, v_hash) <> v_hash THEN
-        RAISE EXCEPTION 'Senha do papel KOLMA_USER inválida.' USING ERRCODE = '28P01';
-    END IF;
-END;
+    SELECT s.hash
+      FROM kolma.senha_papel s
+     WHERE s.papel = 'KOLMA_USER'
+       AND pg_has_role(session_user, 'kolma_user', 'MEMBER');
 $$;
 
 -- Per-database settings are not copied by CREATE DATABASE ... TEMPLATE:

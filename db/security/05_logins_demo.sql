@@ -1,5 +1,5 @@
 -- Demo operator logins. LOGIN NOINHERIT: an operator holds the station's
--- rights only after "SET ROLE kolma_user" (preceded by kolma.habilitar_papel).
+-- rights only after "SET ROLE kolma_user" (preceded by the role password check).
 -- Roles are cluster-wide: created when missing, password reset on every
 -- load; like 00_papeis.sql, a short transaction of its own.
 

@@ -1,13 +1,13 @@
--- Hash of the KOLMA_USER password (checked by kolma.habilitar_papel).
--- The password never appears on a command line: psql reads it from the
--- environment.
-\getenv kolma_role_pw KOLMA_ROLE_PASSWORD
-\if :{?kolma_role_pw}
+-- bcrypt hash of the KOLMA_USER password (checked by the station itself).
+-- create-plant.sh makes the hash: the password never reaches the server,
+-- so no statement log can hold it.
+\getenv kolma_role_hash KOLMA_ROLE_HASH
+\if :{?kolma_role_hash}
 \else
-DO $$ BEGIN RAISE EXCEPTION 'KOLMA_ROLE_PASSWORD is not set'; END $$;
+DO $$ BEGIN RAISE EXCEPTION 'KOLMA_ROLE_HASH is not set'; END $$;
 \endif
 
 INSERT INTO kolma.senha_papel (papel, hash)
-VALUES ('KOLMA_USER', public.crypt(:'kolma_role_pw', public.gen_salt('bf')));
+VALUES ('KOLMA_USER', :'kolma_role_hash');
 
-\unset kolma_role_pw
+\unset kolma_role_hash

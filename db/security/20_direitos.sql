@@ -1,7 +1,7 @@
 -- Rights of KOLMA_USER. Operators are LOGIN roles created NOINHERIT and
 -- granted kolma_user: they hold these rights only after "SET ROLE kolma_user".
 
--- Before SET ROLE an operator can only prove the role password.
+-- Before SET ROLE an operator can only read the role password's hash.
 GRANT USAGE ON SCHEMA kolma TO PUBLIC;
 
 GRANT USAGE ON SCHEMA kolma, kolma_pec, kolma_pcp, kolma_mat, kolma_ven, kolma_rh, kolma_fis TO kolma_user;
@@ -25,7 +25,7 @@ GRANT EXECUTE
    ON ALL FUNCTIONS IN SCHEMA kolma, kolma_pec, kolma_pcp, kolma_mat, kolma_ven, kolma_rh, kolma_fis
    TO kolma_user;
 REVOKE EXECUTE ON FUNCTION kolma.configurar_banco() FROM kolma_user;
-GRANT EXECUTE ON FUNCTION kolma.habilitar_papel(text) TO PUBLIC;
+GRANT EXECUTE ON FUNCTION kolma.hash_senha_papel() TO PUBLIC;
 
 -- Objects added later by the database owner follow the same rules.
 ALTER DEFAULT PRIVILEGES REVOKE EXECUTE ON FUNCTIONS FROM PUBLIC;

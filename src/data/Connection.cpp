@@ -5,6 +5,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 #include <libpq-fe.h>
 
@@ -23,16 +25,37 @@ PGconn* handleOf(const QSqlDatabase& db)
     return *static_cast<PGconn* const*>(handle.data());
 }
 
-// Splits "key=value key='quoted value'" into pairs; anything else yields nothing.
-QMap<QString, QString> parseConnInfo(const QString& text)
+// libpq's own rule: a URI or text with "=" is a connection string, anything else a database name.
+bool isConnectionString(const QString& text)
 {
-    QMap<QString, QString> out;
-    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), nullptr);
-    if (!options)
-        return out;
+    const QString trimmed = text.trimmed();
+    return trimmed.startsWith(QLatin1String("postgresql://")) ||
+           trimmed.startsWith(QLatin1String("postgres://")) || trimmed.contains(QLatin1Char('='));
+}
+
+// A value in libpq's single-quoted form.
+QString quoted(QString value)
+{
+    value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// The keywords and values of a connection string, parsed by libpq itself (key=value with quotes,
+// or a URI). The text is never echoed: it may hold a password.
+QList<QPair<QString, QString>> parseConnInfo(const QString& text)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        throw DbError(QStringLiteral("Parâmetro SERVER NAME inválido: não é uma string de conexão do PostgreSQL "
+                                     "(palavra=valor ou postgresql://...)."),
+                      DbError::Kind::Connection);
+    }
+    QList<QPair<QString, QString>> out;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         if (o->val)
-            out.insert(QString::fromUtf8(o->keyword), QString::fromUtf8(o->val));
+            out.append({QString::fromUtf8(o->keyword), QString::fromUtf8(o->val)});
     }
     PQconninfoFree(options);
     return out;
@@ -57,29 +80,31 @@ void Connection::applySettings()
     m_db.setPort(-1);
     m_db.setDatabaseName({});
     QStringList options;
-    if (m_database.contains(QLatin1Char('='))) {
-        const QMap<QString, QString> info = parseConnInfo(m_database);
-        if (info.isEmpty())
-            throw DbError(QStringLiteral("Parâmetro SERVER NAME inválido: %1").arg(m_database),
-                          DbError::Kind::Connection);
-        for (auto it = info.cbegin(); it != info.cend(); ++it) {
-            if (it.key() == QLatin1String("host") || it.key() == QLatin1String("hostaddr"))
-                m_db.setHostName(it.value());
-            else if (it.key() == QLatin1String("port"))
-                m_db.setPort(it.value().toInt());
-            else if (it.key() == QLatin1String("dbname"))
-                m_db.setDatabaseName(it.value());
-            else if (it.key() == QLatin1String("user") || it.key() == QLatin1String("password"))
+    QStringList given;
+    if (isConnectionString(m_database)) {
+        for (const auto& [key, value] : parseConnInfo(m_database)) {
+            given << key;
+            if (key == QLatin1String("user") || key == QLatin1String("password"))
                 continue; // the login always comes from USER NAME and PASSWORD
-            else
-                options << it.key() + QLatin1Char('=') + it.value();
+            if (key == QLatin1String("host")) {
+                m_db.setHostName(value);
+            } else if (key == QLatin1String("dbname")) {
+                m_db.setDatabaseName(value);
+            } else {
+                // The driver turns every ";" of its options into a blank, quoted or not.
+                if (value.contains(QLatin1Char(';')))
+                    throw DbError(
+                        QStringLiteral("Parâmetro SERVER NAME inválido: o valor de %1 não pode conter \";\".").arg(key),
+                        DbError::Kind::Connection);
+                options << key + QLatin1Char('=') + quoted(value);
+            }
         }
     } else {
         m_db.setDatabaseName(m_database.trimmed());
     }
-    if (!m_database.contains(QStringLiteral("connect_timeout")))
+    if (!given.contains(QLatin1String("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
-    if (!m_database.contains(QStringLiteral("application_name")))
+    if (!given.contains(QLatin1String("application_name")))
         options << QStringLiteral("application_name=ClassificacaoFinal");
     m_db.setConnectOptions(options.join(QLatin1Char(';')));
     m_db.setUserName(m_userName);
@@ -90,6 +115,14 @@ void Connection::open()
 {
     if (isOpen())
         return;
+    // libpq fills an empty user or password from the environment or a password file: the login is
+    // exactly the one given, or none.
+    if (m_userName.trimmed().isEmpty())
+        throw DbError(QStringLiteral("Usuário do banco de dados não informado (USER NAME)."),
+                      DbError::Kind::Connection);
+    if (m_password.isEmpty())
+        throw DbError(QStringLiteral("Senha do banco de dados não informada (PASSWORD)."),
+                      DbError::Kind::Connection);
     applySettings();
     m_inTransaction = false;
     if (!m_db.open()) {

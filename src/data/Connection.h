@@ -30,7 +30,8 @@ public:
     // Runs right after every successful connect; a failure closes the connection again.
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
 
-    // Opens when closed (an open connection is left as it is). Throws DbError.
+    // Opens when closed (an open connection is left as it is). Throws DbError, also when the user
+    // name or the password is empty: nothing of the login comes from libpq's environment.
     void open();
     void close();
     bool isOpen() const;

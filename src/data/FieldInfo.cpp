@@ -10,6 +10,29 @@ constexpr int kInt2Oid = 21;
 constexpr int kInt4Oid = 23;
 constexpr int kInt8Oid = 20;
 
+// A whole number as a 64-bit integer when it fits, else its exact decimal text: never a rounded
+// double, never 0.
+QVariant wholeNumber(const QString& text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (ok)
+        return QVariant(value);
+    return QVariant(text);
+}
+
+bool isWholeNumberText(const QString& text)
+{
+    qsizetype i = text.startsWith(QLatin1Char('-')) || text.startsWith(QLatin1Char('+')) ? 1 : 0;
+    if (i >= text.size())
+        return false;
+    for (; i < text.size(); ++i) {
+        if (!text.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 FieldType integerTypeFor(int precision)
 {
     if (precision <= 2)
@@ -108,7 +131,7 @@ QVariant FieldInfo::convert(const QVariant& raw) const
     case FieldType::Int64:
         if (raw.isNull())
             return QVariant(QMetaType::fromType<qlonglong>());
-        return QVariant(raw.toString().toLongLong());
+        return wholeNumber(raw.toString());
     case FieldType::Float:
         if (raw.isNull())
             return QVariant(QMetaType::fromType<double>());
@@ -117,10 +140,8 @@ QVariant FieldInfo::convert(const QVariant& raw) const
         if (raw.isNull())
             return QVariant(QMetaType::fromType<double>());
         const QString text = raw.toString();
-        bool ok = false;
-        const qlonglong whole = text.toLongLong(&ok);
-        if (ok)
-            return QVariant(whole);
+        if (isWholeNumberText(text))
+            return wholeNumber(text);
         return QVariant(text.toDouble());
     }
     case FieldType::DateTime:

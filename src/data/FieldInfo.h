@@ -12,7 +12,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
 
 // How a result column is read. Exact numbers follow the plant's mapping: scale 0 gives the
 // smallest integer that holds the precision, a scale gives a double; an unconstrained number
-// is an integer when its value has no fraction.
+// is an integer when its value has no fraction. A whole number beyond 64 bits reads as its exact
+// decimal text.
 enum class FieldType { Int8, Int16, Int32, Int64, Float, Number, String, Date, DateTime, Time, Bool, Bytes, Other };
 
 struct FieldInfo {

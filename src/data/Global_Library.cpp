@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/Query.h"
+#include "data/SenhaPapel.h"
 #include "platform/InstallationSettings.h"
 
 #include <QLocale>
@@ -41,16 +42,19 @@ void TGlobal_Library::SetEmpresa(double empresa)
 
 void TGlobal_Library::afterConnect(Connection& connection)
 {
-    // PostgreSQL roles carry no password of their own: the plant keeps it behind habilitar_papel,
-    // and operators hold KOLMA_USER without inheriting it, so its rights need SET ROLE.
+    // PostgreSQL roles carry no password of their own: the plant keeps the role password's bcrypt
+    // hash, and operators hold KOLMA_USER without inheriting it, so its rights need SET ROLE. The
+    // password is checked here, never sent: no statement or parameter can put it in a server log.
     const QString rolePassword = InstallationSettings::rolePassword();
     if (rolePassword.isEmpty())
         throw DbError(QStringLiteral("A senha do papel KOLMA_USER não está configurada nesta instalação "
                                      "(KOLMA_ROLE_PASSWORD ou role_password_file)."),
                       DbError::Kind::Connection);
-    Query role(connection, QStringLiteral("SELECT KOLMA.HABILITAR_PAPEL(:senha)"));
-    role.bind(QStringLiteral("senha"), rolePassword);
-    role.exec();
+    const QString hash =
+        Query(connection, QStringLiteral("SELECT KOLMA.HASH_SENHA_PAPEL() HASH")).scalar().toString();
+    if (!SenhaPapel::confere(rolePassword, hash))
+        throw DbError(QStringLiteral("Senha do papel KOLMA_USER inválida."), DbError::Kind::Statement,
+                      QStringLiteral("28P01"));
     Query(connection, QStringLiteral("SET ROLE KOLMA_USER")).exec();
     Query(connection, QStringLiteral("SELECT KOLMA.SET_NLS_PARAMETERS()")).exec();
     runCompanyProcedure(connection, companyFromText(connection.param(QStringLiteral("DEFAULT COMPANY"))));

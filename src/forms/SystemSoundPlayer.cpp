@@ -9,7 +9,7 @@ void SystemSoundPlayer::play(const QString& file)
 {
     const QString aplay = QStandardPaths::findExecutable(QStringLiteral("aplay"));
     if (file.isEmpty() || !QFileInfo(file).isFile() || aplay.isEmpty()) {
-        QApplication::beep();
+        beep();
         return;
     }
     QProcess process;
@@ -19,5 +19,10 @@ void SystemSoundPlayer::play(const QString& file)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     if (!process.startDetached())
-        QApplication::beep();
+        beep();
+}
+
+void SystemSoundPlayer::beep()
+{
+    QApplication::beep();
 }

@@ -7,4 +7,7 @@
 class SystemSoundPlayer : public SoundPlayer {
 public:
     void play(const QString& file) override;
+
+protected:
+    virtual void beep();
 };

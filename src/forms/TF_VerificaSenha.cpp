@@ -115,7 +115,9 @@ void TF_VerificaSenha::verificar()
 {
     DBXConnection.close();
     bool ok = false;
-    if (Connection* p = principal()) {
+    // An empty box never tries: libpq would take the login from the environment instead.
+    const bool preenchido = !Usuario->text().trimmed().isEmpty() && !Senha->text().trimmed().isEmpty();
+    if (Connection* p = principal(); p && preenchido) {
         DBXConnection.setDatabase(p->database());
         // Server role names are lower case; the box shows them as the plant writes users.
         DBXConnection.setUserName(Usuario->text().trimmed().toLower());

@@ -24,8 +24,10 @@ char* applicationArgv[] = {applicationName, nullptr};
 
 StationModule& StationModule::instance()
 {
-    static StationModule module;
-    return module;
+    // Never destroyed: a host that ends without LibExit would otherwise have the module's
+    // application object and windows torn down among the exit handlers, after Qt's own state.
+    static StationModule* const module = new StationModule();
+    return *module;
 }
 
 void StationModule::ensureLoaded()
@@ -77,9 +79,10 @@ void StationModule::Ex_F_ClassificacaoFinal(bool modal)
     }
     std::unique_ptr<TF_ClassificacaoFinal> station = std::make_unique<TF_ClassificacaoFinal>();
     F_ClassificacaoFinal = station.get();
+    const QDateTime before = Clock::current().now();
     const QDateTime server = DataHoraServidor(Global_Library->DBXConnection);
-    const QDateTime local = Clock::current().now();
-    if (!ServerClockCheck::withinTolerance(server, local)) {
+    const QDateTime after = Clock::current().now();
+    if (!ServerClockCheck::withinTolerance(server, before, after)) {
         QMessageBox::warning(nullptr, QStringLiteral("Atenção"), ServerClockCheck::message(), QMessageBox::Ok);
         return;
     }
