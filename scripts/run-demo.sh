@@ -46,7 +46,7 @@ mkdir -p "$work/secrets" "$work/printers"
 chmod 700 "$work/secrets"
 secret() { # name length alphabet
     local file="$work/secrets/$1"
-    [ -s "$file" ] || { head -c 256 /dev/urandom | tr -dc "$3" | head -c "$2" >"$file"; chmod 600 "$file"; }
+    [ -s "$file" ] || { (umask 077; "$root/scripts/random-secret.sh" "$2" "$3" | tr -d '\n' >"$file"); }
 }
 secret role_password 29 'A-Z0-9'
 secret demo_password 16 'a-z0-9'
