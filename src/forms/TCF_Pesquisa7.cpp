@@ -6,28 +6,21 @@
 
 #include <QApplication>
 #include <QBrush>
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 // Rows whose active column is not 1 are drawn in red.
 class ModeloGrade : public PesquisaModel {
 public:
     using PesquisaModel::PesquisaModel;
-    QVariant data(const QModelIndex& index, int role) const override
-    {
+    QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::ForegroundRole && index.isValid() && !linhaAtiva(index.row()))
             return QBrush(Qt::red);
         return PesquisaModel::data(index, role);
@@ -39,91 +32,16 @@ struct CursorEspera {
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
 };
 
-bool ehRowid(const QString& nome)
-{
+bool ehRowid(const QString& nome) {
     return nome.compare(QStringLiteral("ROWID"), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
-TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new ModeloGrade(this))
-{
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(680, 440);
-    auto* layout = new QVBoxLayout(this);
-
-    pnlPesquisa = new QWidget(this);
-    pnlPesquisa->setObjectName(QStringLiteral("pnlPesquisa"));
-    auto* grade = new QGridLayout(pnlPesquisa);
-    grade->setContentsMargins(0, 0, 0, 0);
-    edtPesquisa = new QLineEdit(pnlPesquisa);
-    edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
-    btnLocalizar = new QPushButton(QStringLiteral("&Localizar"), pnlPesquisa);
-    btnLocalizar->setObjectName(QStringLiteral("btnLocalizar"));
-    btnLocalizar->setAutoDefault(false);
-    btnLocalizar->setEnabled(false);
-    ComboBox1 = new QComboBox(pnlPesquisa);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(pnlPesquisa);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new ModeloGrade(this)) {
+    setupUi(this);
     ComboBox2->addItems(PesquisaSql::operadores());
-    rbMaiusculas = new QRadioButton(QStringLiteral("&Maiúsculas"), pnlPesquisa);
-    rbMaiusculas->setObjectName(QStringLiteral("rbMaiusculas"));
-    rbMaiusculas->setChecked(true);
-    rbMinusculas = new QRadioButton(QStringLiteral("Mi&núsculas"), pnlPesquisa);
-    rbMinusculas->setObjectName(QStringLiteral("rbMinusculas"));
-    rbIdentico = new QRadioButton(QStringLiteral("&Idêntico"), pnlPesquisa);
-    rbIdentico->setObjectName(QStringLiteral("rbIdentico"));
-    auto* caixa = new QHBoxLayout;
-    caixa->addWidget(rbMaiusculas);
-    caixa->addWidget(rbMinusculas);
-    caixa->addWidget(rbIdentico);
-    caixa->addStretch();
-    grade->addWidget(new QLabel(QStringLiteral("Pesquisar:"), pnlPesquisa), 0, 0);
-    grade->addWidget(edtPesquisa, 0, 1, 1, 3);
-    grade->addWidget(btnLocalizar, 0, 4);
-    grade->addWidget(new QLabel(QStringLiteral("Campo:"), pnlPesquisa), 1, 0);
-    grade->addWidget(ComboBox1, 1, 1);
-    grade->addWidget(new QLabel(QStringLiteral("Operador:"), pnlPesquisa), 1, 2);
-    grade->addWidget(ComboBox2, 1, 3);
-    grade->addLayout(caixa, 2, 1, 1, 4);
-    grade->setColumnStretch(1, 1);
-    layout->addWidget(pnlPesquisa);
-
-    pnlOpcoes = new QWidget(this);
-    pnlOpcoes->setObjectName(QStringLiteral("pnlOpcoes"));
-    pnlOpcoes->hide();
-    layout->addWidget(pnlOpcoes);
-
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_modelo);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    QPalette atual = DBGrid1->palette();
-    atual.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
-    atual.setColor(QPalette::HighlightedText, Qt::white);
-    DBGrid1->setPalette(atual);
-    layout->addWidget(DBGrid1, 1);
-
-    auto* rodape = new QHBoxLayout;
-    pnlSelecao = new QWidget(this);
-    pnlSelecao->setObjectName(QStringLiteral("pnlSelecao"));
-    pnlSelecao->hide();
-    rodape->addWidget(pnlSelecao);
-    rodape->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnCancela = new QPushButton(QStringLiteral("&Cancela"), this);
-    btnCancela->setObjectName(QStringLiteral("btnCancela"));
-    btnCancela->setAutoDefault(false);
-    rodape->addWidget(btnOk);
-    rodape->addWidget(btnCancela);
-    layout->addLayout(rodape);
 
     connect(edtPesquisa, &QLineEdit::textChanged, this,
             [this](const QString& texto) { btnLocalizar->setEnabled(!texto.isEmpty()); });
@@ -141,21 +59,18 @@ TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new Mo
     DBGrid1->installEventFilter(this);
 }
 
-Connection& TCF_Pesquisa7::conexao() const
-{
+Connection& TCF_Pesquisa7::conexao() const {
     if (!Global_Library)
         throw AppError(QStringLiteral("Não há conexão com o banco de dados."));
     return Global_Library->DBXConnection;
 }
 
-QString TCF_Pesquisa7::sqlAtual() const
-{
+QString TCF_Pesquisa7::sqlAtual() const {
     return m_sql ? m_sql->texto() : QString();
 }
 
 void TCF_Pesquisa7::abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle style, int defaultField,
-                          int defaultOperator, const QString& orderField)
-{
+                          int defaultOperator, const QString& orderField) {
     m_sql.emplace(sql, forma);
     DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
     {
@@ -191,25 +106,21 @@ void TCF_Pesquisa7::abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle 
     }
 }
 
-void TCF_Pesquisa7::fechar()
-{
+void TCF_Pesquisa7::fechar() {
     m_sql.reset();
     m_modelo->limpar();
     m_focoInicial = nullptr;
 }
 
-bool TCF_Pesquisa7::condicoes(PesquisaSql& /*sql*/)
-{
+bool TCF_Pesquisa7::condicoes(PesquisaSql& /*sql*/) {
     return true;
 }
 
-void TCF_Pesquisa7::duploClique(int /*linha*/)
-{
+void TCF_Pesquisa7::duploClique(int /*linha*/) {
     aceitar();
 }
 
-void TCF_Pesquisa7::pesquisar(bool aceitarUnica)
-{
+void TCF_Pesquisa7::pesquisar(bool aceitarUnica) {
     if (!m_sql)
         return;
     const int coluna = ComboBox1->currentData().isValid() ? ComboBox1->currentData().toInt() : -1;
@@ -230,8 +141,7 @@ void TCF_Pesquisa7::pesquisar(bool aceitarUnica)
         aceitar();
 }
 
-void TCF_Pesquisa7::reabrir()
-{
+void TCF_Pesquisa7::reabrir() {
     {
         CursorEspera espera;
         m_modelo->executar(conexao(), m_sql->texto(), m_sql->parametros());
@@ -239,8 +149,7 @@ void TCF_Pesquisa7::reabrir()
     ajustarGrade();
 }
 
-void TCF_Pesquisa7::ajustarGrade()
-{
+void TCF_Pesquisa7::ajustarGrade() {
     QHeaderView* header = DBGrid1->horizontalHeader();
     for (int secao = 0; secao < m_modelo->columnCount(); ++secao) {
         const int coluna = m_modelo->colunaResultado(secao);
@@ -255,8 +164,7 @@ void TCF_Pesquisa7::ajustarGrade()
     }
 }
 
-void TCF_Pesquisa7::ordenarPor(int secao)
-{
+void TCF_Pesquisa7::ordenarPor(int secao) {
     const int coluna = m_modelo->colunaResultado(secao);
     if (!m_sql || coluna < 0 || coluna >= m_modelo->colunas().size())
         return;
@@ -268,15 +176,13 @@ void TCF_Pesquisa7::ordenarPor(int secao)
     });
 }
 
-void TCF_Pesquisa7::localizar()
-{
+void TCF_Pesquisa7::localizar() {
     if (!btnLocalizar->isEnabled() || btnLocalizar->isHidden() || pnlPesquisa->isHidden())
         return;
     tentar([this] { pesquisar(true); });
 }
 
-void TCF_Pesquisa7::tentar(const std::function<void()>& acao)
-{
+void TCF_Pesquisa7::tentar(const std::function<void()>& acao) {
     try {
         acao();
     } catch (const AppError& error) {
@@ -284,16 +190,14 @@ void TCF_Pesquisa7::tentar(const std::function<void()>& acao)
     }
 }
 
-int TCF_Pesquisa7::linhaAtual() const
-{
+int TCF_Pesquisa7::linhaAtual() const {
     if (m_modelo->linhas() == 0)
         return -1;
     const QModelIndex atual = DBGrid1->currentIndex();
     return atual.isValid() ? atual.row() : 0;
 }
 
-bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event)
-{
+bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -312,8 +216,7 @@ bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TCF_Pesquisa7::showEvent(QShowEvent* event)
-{
+void TCF_Pesquisa7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_focoInicial)
         m_focoInicial->setFocus();

@@ -10,22 +10,17 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
 
 QPointer<TF_Mensagem7> F_Mensagem7;
 
 namespace {
-constexpr int kLargura = 667;
-constexpr int kLarguraBotao = 75;
-
 // Destroys the dialog at the end of a pattern unless its owner took it along already.
 struct Descartar {
     QPointer<TF_Mensagem7> dialogo;
     ~Descartar() { delete dialogo.data(); }
 };
 
-void tamanhoFonte(QWidget* widget, int tamanho)
-{
+void tamanhoFonte(QWidget* widget, int tamanho) {
     if (tamanho <= 0)
         return;
     QFont font = widget->font();
@@ -34,87 +29,14 @@ void tamanhoFonte(QWidget* widget, int tamanho)
 }
 } // namespace
 
-TF_Mensagem7::TF_Mensagem7(QWidget* owner) : QDialog(owner), m_estacao(estacaoDe(owner))
-{
-    setObjectName(QStringLiteral("F_Mensagem7"));
-    setWindowTitle(QStringLiteral("Mensagem"));
+TF_Mensagem7::TF_Mensagem7(QWidget* owner) : QDialog(owner), m_estacao(estacaoDe(owner)) {
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    Panel1 = new QLabel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedSize(kLargura, 110);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setWordWrap(true);
-    Panel1->setAutoFillBackground(true);
-    QPalette menu = Panel1->palette();
-    menu.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
-    Panel1->setPalette(menu);
-    QFont bold = Panel1->font();
-    bold.setBold(true);
-    bold.setPointSize(12);
-    Panel1->setFont(bold);
-    auto* painel = new QVBoxLayout(Panel1);
-    painel->setContentsMargins(4, 4, 4, 4);
-    lblMensagem2 = new QLabel(Panel1);
-    lblMensagem2->setObjectName(QStringLiteral("lblMensagem2"));
-    lblMensagem2->setAlignment(Qt::AlignCenter);
-    lblMensagem2->setWordWrap(true);
-    lblMensagem2->hide();
-    painel->addWidget(lblMensagem2);
-    layout->addWidget(Panel1);
-
-    lblMensagem = new QLabel(this);
-    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
-    lblMensagem->setAlignment(Qt::AlignCenter);
-    lblMensagem->setWordWrap(true);
-    lblMensagem->setFixedWidth(kLargura);
-    lblMensagem->hide();
-    layout->addWidget(lblMensagem);
-
-    pnlParametros = new QWidget(this);
-    pnlParametros->setObjectName(QStringLiteral("pnlParametros"));
-    pnlParametros->hide();
-    layout->addWidget(pnlParametros);
-    edtSeq = new QSpinBox(this);
-    edtSeq->setObjectName(QStringLiteral("edtSeq"));
-    edtSeq->hide();
-    layout->addWidget(edtSeq, 0, Qt::AlignHCenter);
-
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("PRN"), QStringLiteral("TSPRN"), QStringLiteral("LPT1"),
-                         QStringLiteral("LPT2"), QStringLiteral("LPT3"), QStringLiteral("COM1"),
-                         QStringLiteral("COM2"), QStringLiteral("COM3")});
-    ComboBox1->setMinimumWidth(150);
-    ComboBox1->hide();
-    layout->addWidget(ComboBox1, 0, Qt::AlignHCenter);
-
-    // The buttons sit at fixed places: OK moves when Cancel is shown.
-    auto* botoes = new QWidget(this);
-    botoes->setObjectName(QStringLiteral("pnlBotoes"));
-    botoes->setFixedSize(kLargura, 41);
-    SpeedButton1 = new QPushButton(QStringLiteral("&OK"), botoes);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(kOkSozinho, 8, kLarguraBotao, 25);
-    SpeedButton1->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), botoes);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    btnCancelar->setGeometry(kLargura - kOkComCancelar - kLarguraBotao, 8, kLarguraBotao, 25);
-    btnCancelar->setAutoDefault(false);
-    btnCancelar->hide();
-    layout->addWidget(botoes);
-
     connect(SpeedButton1, &QPushButton::clicked, this, &TF_Mensagem7::ok);
     connect(btnCancelar, &QPushButton::clicked, this, &TF_Mensagem7::cancelar);
 }
 
-TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner)
-{
+TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner) {
     for (QWidget* w = owner; w; w = w->parentWidget()) {
         if (auto* estacao = dynamic_cast<TEstacaoMensagem*>(w))
             return estacao;
@@ -122,8 +44,7 @@ TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner)
     return nullptr;
 }
 
-void TF_Mensagem7::showEvent(QShowEvent* event)
-{
+void TF_Mensagem7::showEvent(QShowEvent* event) {
     try {
         SoundPlayer::current().play(SoundFiles::erro());
     } catch (...) {
@@ -141,28 +62,24 @@ void TF_Mensagem7::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-void TF_Mensagem7::ok()
-{
+void TF_Mensagem7::ok() {
     vConfirmado = true;
     if (!ComboBox1->isHidden() && m_estacao)
         m_estacao->DefinirPorta(ComboBox1->currentText());
     accept();
 }
 
-void TF_Mensagem7::cancelar()
-{
+void TF_Mensagem7::cancelar() {
     vConfirmado = false;
     reject();
 }
 
-void TF_Mensagem7::textoPainel(const QString& texto, int tamanho)
-{
+void TF_Mensagem7::textoPainel(const QString& texto, int tamanho) {
     Panel1->setText(texto);
     tamanhoFonte(Panel1, tamanho);
 }
 
-void TF_Mensagem7::textoGrande(const QString& texto, int tamanho)
-{
+void TF_Mensagem7::textoGrande(const QString& texto, int tamanho) {
     Panel1->hide();
     lblMensagem->setFixedHeight(104);
     tamanhoFonte(lblMensagem, tamanho);
@@ -170,16 +87,14 @@ void TF_Mensagem7::textoGrande(const QString& texto, int tamanho)
     lblMensagem->show();
 }
 
-bool TF_Mensagem7::executar(const QPointer<TF_Mensagem7>& dialogo)
-{
+bool TF_Mensagem7::executar(const QPointer<TF_Mensagem7>& dialogo) {
     F_Mensagem7 = dialogo;
     dialogo->exec();
     F_Mensagem7 = nullptr;
     return dialogo && dialogo->vConfirmado;
 }
 
-void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte)
-{
+void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte) {
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, tamanhoFonte);
     if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -187,15 +102,13 @@ void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte)
     executar(d.dialogo);
 }
 
-void TF_Mensagem7::AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte)
-{
+void TF_Mensagem7::AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte) {
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, tamanhoFonte);
     executar(d.dialogo);
 }
 
-void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tamanho)
-{
+void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tamanho) {
     try {
         Descartar d{new TF_Mensagem7(owner)};
         if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -207,8 +120,7 @@ void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tam
     }
 }
 
-void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho)
-{
+void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho) {
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoGrande(texto, tamanho);
     if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -216,8 +128,7 @@ void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho
     executar(d.dialogo);
 }
 
-bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
-{
+bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta) {
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->pnlParametros->hide();
     d.dialogo->ComboBox1->hide();
@@ -228,8 +139,7 @@ bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
     return executar(d.dialogo);
 }
 
-QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
-{
+QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto) {
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, 0);
     d.dialogo->ComboBox1->show();
@@ -237,8 +147,7 @@ QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
     return d.dialogo ? d.dialogo->ComboBox1->currentText() : QString();
 }
 
-void TF_Mensagem7::Timer2Tick(QTimer* timer2)
-{
+void TF_Mensagem7::Timer2Tick(QTimer* timer2) {
     if (F_Mensagem7 && F_Mensagem7->isVisible())
         F_Mensagem7->SpeedButton1->click();
     if (timer2)

@@ -4,38 +4,19 @@
 #include "forms/PesquisaModel.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
 TF_PesquisaGlobal7Report* F_PesquisaGlobal7Report = nullptr;
 
-TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesquisa7(parent)
-{
+TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesquisa7(parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
 
-    auto* opcoes = new QHBoxLayout(pnlOpcoes);
-    opcoes->setContentsMargins(0, 0, 0, 0);
-    cbAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlOpcoes);
-    cbAtivos->setObjectName(QStringLiteral("cbAtivos"));
-    cbInativos = new QCheckBox(QStringLiteral("Inativos"), pnlOpcoes);
-    cbInativos->setObjectName(QStringLiteral("cbInativos"));
-    opcoes->addWidget(cbAtivos);
-    opcoes->addWidget(cbInativos);
-    opcoes->addStretch();
-
-    auto* selecao = new QHBoxLayout(pnlSelecao);
-    selecao->setContentsMargins(0, 0, 0, 0);
-    btnSelecionarTodos = new QPushButton(QStringLiteral("Selecionar Todos"), pnlSelecao);
-    btnSelecionarTodos->setObjectName(QStringLiteral("btnSelecionarTodos"));
-    btnDesmarcarTodos = new QPushButton(QStringLiteral("Desmarcar Todos"), pnlSelecao);
-    btnDesmarcarTodos->setObjectName(QStringLiteral("btnDesmarcarTodos"));
-    btnInverterSelecao = new QPushButton(QStringLiteral("Inverter Seleção"), pnlSelecao);
-    btnInverterSelecao->setObjectName(QStringLiteral("btnInverterSelecao"));
-    for (QPushButton* b : {btnSelecionarTodos, btnDesmarcarTodos, btnInverterSelecao}) {
-        b->setAutoDefault(false);
-        selecao->addWidget(b);
-    }
+    // The two rows go to the places the shared search panel keeps for them.
+    QWidget extras;
+    Ui::TF_PesquisaGlobal7Report::setupUi(&extras);
+    layoutOpcoes->addWidget(opcoes);
+    layoutSelecao->addWidget(selecao);
 
     // A situation box re-runs the search, never accepting a single row by itself.
     connect(cbAtivos, &QCheckBox::clicked, this, [this] { tentar([this] { pesquisar(false); }); });
@@ -45,13 +26,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesqui
     connect(btnInverterSelecao, &QPushButton::clicked, this, [this] { modelo()->inverterSelecao(); });
 }
 
-QStringList TF_PesquisaGlobal7Report::Open()
-{
+QStringList TF_PesquisaGlobal7Report::Open() {
     const TParametrosPesquisa p = ParametrosPesquisa;
     m_resultado.clear();
     try {
         modelo()->setSelecaoMultipla(p.utilizaMultiplasSelecao);
-        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(), p.DefaultOperator.toInt(), {});
+        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(),
+              p.DefaultOperator.toInt(), {});
         QString ativo = p.nomeCampoAtivo.trimmed();
         if (ativo.isEmpty() && p.Sql.toUpper().contains(QStringLiteral("ATIVO")))
             ativo = QStringLiteral("ATIVO");
@@ -78,8 +59,7 @@ QStringList TF_PesquisaGlobal7Report::Open()
     return resultado;
 }
 
-bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql)
-{
+bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql) {
     if (m_colunaAtivo.isEmpty()) {
         sql.filtrarSituacao({}, true, true);
         return true;
@@ -93,8 +73,7 @@ bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql)
     return true;
 }
 
-void TF_PesquisaGlobal7Report::aceitar()
-{
+void TF_PesquisaGlobal7Report::aceitar() {
     const int coluna = ParametrosPesquisa.ResultField.toInt() - 1;
     PesquisaModel* m = modelo();
     m_resultado.clear();
@@ -109,8 +88,7 @@ void TF_PesquisaGlobal7Report::aceitar()
     accept();
 }
 
-void TF_PesquisaGlobal7Report::duploClique(int linha)
-{
+void TF_PesquisaGlobal7Report::duploClique(int linha) {
     if (modelo()->selecaoMultipla())
         modelo()->marcar(linha, true);
     aceitar();

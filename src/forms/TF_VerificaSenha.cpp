@@ -4,15 +4,11 @@
 #include "data/Global_Library.h"
 #include "data/Rotinas7.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QValidator>
-#include <QVBoxLayout>
 #include <atomic>
 
 namespace {
@@ -20,8 +16,7 @@ namespace {
 class Caixa : public QValidator {
 public:
     Caixa(bool maiusculas, QObject* parent) : QValidator(parent), m_maiusculas(maiusculas) {}
-    State validate(QString& input, int& /*pos*/) const override
-    {
+    State validate(QString& input, int& /*pos*/) const override {
         input = m_maiusculas ? input.toUpper() : input.toLower();
         return Acceptable;
     }
@@ -30,71 +25,39 @@ private:
     bool m_maiusculas;
 };
 
-QString nomeSessao()
-{
+QString nomeSessao() {
     static std::atomic<int> contador{0};
     return QStringLiteral("F_VerificaSenha_%1").arg(++contador);
 }
 } // namespace
 
 TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
-    : TCF_Global_Form7(parent), DBXConnection(nomeSessao()), m_principal(principal)
-{
+    : TCF_Global_Form7(parent), DBXConnection(nomeSessao()), m_principal(principal) {
     setObjectName(QStringLiteral("F_VerificaSenha"));
     setWindowTitle(QStringLiteral("Login"));
 
-    auto* layout = new QVBoxLayout(clientArea());
-    auto* titulo = new QLabel(QStringLiteral("Digite o nome do usuário e a senha"), clientArea());
-    layout->addWidget(titulo);
-    auto* campos = new QGridLayout;
-    Usuario = new QLineEdit(clientArea());
-    Usuario->setObjectName(QStringLiteral("Usuario"));
+    setupUi(clientArea());
     Usuario->setValidator(new Caixa(true, Usuario));
-    Senha = new QLineEdit(clientArea());
-    Senha->setObjectName(QStringLiteral("Senha"));
     Senha->setValidator(new Caixa(false, Senha));
-    Senha->setEchoMode(QLineEdit::Password);
-    Senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    campos->addWidget(new QLabel(QStringLiteral("Usuário"), clientArea()), 0, 0);
-    campos->addWidget(Usuario, 0, 1);
-    campos->addWidget(new QLabel(QStringLiteral("Senha"), clientArea()), 1, 0);
-    campos->addWidget(Senha, 1, 1);
-    layout->addLayout(campos);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    B_Ok = new QPushButton(QStringLiteral("&OK"), clientArea());
-    B_Ok->setObjectName(QStringLiteral("B_Ok"));
-    B_Ok->setAutoDefault(false);
-    B_Cancelar = new QPushButton(QStringLiteral("&Cancela"), clientArea());
-    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
-    B_Cancelar->setAutoDefault(false);
-    botoes->addWidget(B_Ok);
-    botoes->addWidget(B_Cancelar);
-    layout->addLayout(botoes);
-    setTabOrder(Usuario, Senha);
-    setTabOrder(Senha, B_Ok);
-    setTabOrder(B_Ok, B_Cancelar);
     setFixedWidth(340);
 
-    connect(Usuario, &QLineEdit::editingFinished, this, [this] { Usuario->setText(Usuario->text().toUpper()); });
+    connect(Usuario, &QLineEdit::editingFinished, this,
+            [this] { Usuario->setText(Usuario->text().toUpper()); });
     connect(B_Ok, &QPushButton::clicked, this, &TF_VerificaSenha::verificar);
     connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TF_VerificaSenha::~TF_VerificaSenha()
-{
+TF_VerificaSenha::~TF_VerificaSenha() {
     DBXConnection.close();
 }
 
-Connection* TF_VerificaSenha::principal() const
-{
+Connection* TF_VerificaSenha::principal() const {
     if (m_principal)
         return m_principal;
     return Global_Library ? &Global_Library->DBXConnection : nullptr;
 }
 
-void TF_VerificaSenha::showEvent(QShowEvent* event)
-{
+void TF_VerificaSenha::showEvent(QShowEvent* event) {
     Conectou = false;
     QString usuario;
     try {
@@ -111,8 +74,7 @@ void TF_VerificaSenha::showEvent(QShowEvent* event)
         Senha->setFocus();
 }
 
-void TF_VerificaSenha::verificar()
-{
+void TF_VerificaSenha::verificar() {
     DBXConnection.close();
     bool ok = false;
     if (Connection* p = principal()) {
@@ -139,8 +101,7 @@ void TF_VerificaSenha::verificar()
     Senha->setFocus();
 }
 
-bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event)
-{
+bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,22 +1,18 @@
 #include "station/TF_ConfiguraLeitor.h"
 
 #include <QComboBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QSerialPortInfo>
-#include <QVBoxLayout>
 
 namespace {
-QComboBox* lista(QWidget* pai, const char* nome)
-{
-    auto* c = new QComboBox(pai);
-    c->setObjectName(QLatin1String(nome));
-    return c;
+// The lists' captions are in the form; each row carries the value it stands for.
+void valores(QComboBox* c, std::initializer_list<int> lista) {
+    int i = 0;
+    for (int v : lista)
+        c->setItemData(i++, v);
 }
 
-void escolher(QComboBox* c, const QVariant& valor)
-{
+void escolher(QComboBox* c, const QVariant& valor) {
     const int i = c->findData(valor);
     if (i >= 0)
         c->setCurrentIndex(i);
@@ -24,19 +20,12 @@ void escolher(QComboBox* c, const QVariant& valor)
 } // namespace
 
 TF_ConfiguraLeitor::TF_ConfiguraLeitor(const SerialSettings& atual, QWidget* parent)
-    : QDialog(parent), m_atual(atual)
-{
-    setObjectName(QStringLiteral("F_ConfiguraLeitor"));
-    setWindowTitle(QStringLiteral("Configurar Leitor Serial"));
+    : QDialog(parent), m_atual(atual) {
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* campos = new QFormLayout;
-    layout->addLayout(campos);
-
-    cmbPorta = lista(this, "cmbPorta");
-    cmbPorta->setEditable(true);
-    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                       QStringLiteral("COM4")};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (!portas.contains(info.systemLocation()))
             portas << info.systemLocation();
@@ -45,60 +34,27 @@ TF_ConfiguraLeitor::TF_ConfiguraLeitor(const SerialSettings& atual, QWidget* par
         portas.prepend(atual.port);
     cmbPorta->addItems(portas);
     cmbPorta->setCurrentText(atual.port);
-    campos->addRow(QStringLiteral("Porta"), cmbPorta);
 
-    cmbVelocidade = lista(this, "cmbVelocidade");
-    cmbVelocidade->setEditable(true);
-    for (int v : {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200})
-        cmbVelocidade->addItem(QString::number(v), v);
+    for (QComboBox* numeros : {cmbVelocidade, cmbBitsDados}) {
+        for (int i = 0; i < numeros->count(); ++i)
+            numeros->setItemData(i, numeros->itemText(i).toInt());
+    }
     cmbVelocidade->setCurrentText(QString::number(atual.baudRate));
-    campos->addRow(QStringLiteral("Velocidade"), cmbVelocidade);
-
-    cmbBitsDados = lista(this, "cmbBitsDados");
-    for (int v : {5, 6, 7, 8})
-        cmbBitsDados->addItem(QString::number(v), v);
     escolher(cmbBitsDados, int(atual.dataBits));
-    campos->addRow(QStringLiteral("Bits de dados"), cmbBitsDados);
-
-    cmbBitsParada = lista(this, "cmbBitsParada");
-    cmbBitsParada->addItem(QStringLiteral("1"), int(QSerialPort::OneStop));
-    cmbBitsParada->addItem(QStringLiteral("1,5"), int(QSerialPort::OneAndHalfStop));
-    cmbBitsParada->addItem(QStringLiteral("2"), int(QSerialPort::TwoStop));
+    valores(cmbBitsParada, {QSerialPort::OneStop, QSerialPort::OneAndHalfStop, QSerialPort::TwoStop});
     escolher(cmbBitsParada, int(atual.stopBits));
-    campos->addRow(QStringLiteral("Bits de parada"), cmbBitsParada);
-
-    cmbParidade = lista(this, "cmbParidade");
-    cmbParidade->addItem(QStringLiteral("Nenhuma"), int(QSerialPort::NoParity));
-    cmbParidade->addItem(QStringLiteral("Par"), int(QSerialPort::EvenParity));
-    cmbParidade->addItem(QStringLiteral("Ímpar"), int(QSerialPort::OddParity));
-    cmbParidade->addItem(QStringLiteral("Marca"), int(QSerialPort::MarkParity));
-    cmbParidade->addItem(QStringLiteral("Espaço"), int(QSerialPort::SpaceParity));
+    valores(cmbParidade, {QSerialPort::NoParity, QSerialPort::EvenParity, QSerialPort::OddParity,
+                          QSerialPort::MarkParity, QSerialPort::SpaceParity});
     escolher(cmbParidade, int(atual.parity));
-    campos->addRow(QStringLiteral("Paridade"), cmbParidade);
-
-    cmbControleFluxo = lista(this, "cmbControleFluxo");
-    cmbControleFluxo->addItem(QStringLiteral("Nenhum"), int(QSerialPort::NoFlowControl));
-    cmbControleFluxo->addItem(QStringLiteral("Hardware"), int(QSerialPort::HardwareControl));
-    cmbControleFluxo->addItem(QStringLiteral("Software"), int(QSerialPort::SoftwareControl));
+    valores(cmbControleFluxo,
+            {QSerialPort::NoFlowControl, QSerialPort::HardwareControl, QSerialPort::SoftwareControl});
     escolher(cmbControleFluxo, int(atual.flowControl));
-    campos->addRow(QStringLiteral("Controle de fluxo"), cmbControleFluxo);
 
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancela = new QPushButton(QStringLiteral("&Cancelar"), this);
-    btnCancela->setObjectName(QStringLiteral("btnCancela"));
-    botoes->addWidget(btnOk);
-    botoes->addWidget(btnCancela);
-    layout->addLayout(botoes);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-SerialSettings TF_ConfiguraLeitor::configuracao() const
-{
+SerialSettings TF_ConfiguraLeitor::configuracao() const {
     SerialSettings s = m_atual;
     const QString porta = cmbPorta->currentText().trimmed();
     if (!porta.isEmpty())
