@@ -4,30 +4,23 @@
 #include "forms/TEstacaoMensagem.h"
 #include "station/GravacaoClassificacao.h"
 #include "station/StationUi.h"
+#include "ui_TF_ClassificacaoFinal.h"
 
 #include <memory>
 
 class EntradaIdentificacao;
 class EstacaoClassificacao;
 class ListaDados;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QTableView;
 class QTimer;
-class QToolButton;
 class ReaderPort;
 
 // The station screen. Creating it reads the workstation (creation steps); showing it runs the
 // start-up; closing it (any way) runs the closing steps once. It closes by hiding; its owner
-// destroys it. The rules and statements live in EstacaoClassificacao; this class holds the
-// controls, places them from the parameters and wires the operator's actions.
+// destroys it. The rules and statements live in EstacaoClassificacao; the controls, their
+// names, captions, fonts and places come from TF_ClassificacaoFinal.ui; this class shows and
+// hides them from the parameters and wires the operator's actions.
 class TF_ClassificacaoFinal : public TCF_Single_Form7,
+                              public Ui::TF_ClassificacaoFinal,
                               public StationUi,
                               public TEstacaoMensagem,
                               public TelaGravacao {
@@ -51,72 +44,6 @@ public:
     static constexpr int kLarguraEsquerda = 700;
     static constexpr int kLarguraDireita = 440;
 
-    // --- toolbar ---
-    QToolButton* B_Grava;
-    QToolButton* B_Porta;
-    QLabel* ComLed1;
-    QToolButton* b_UltimaEtiqueta;
-    QToolButton* b_EtiquetaBranco;
-    QToolButton* b_SegundaVia;
-    QToolButton* bEstorno;
-    QToolButton* B_CarregarGRF;
-    // --- top strip ---
-    QDateEdit* cxDateEditDataAbate;
-    QCheckBox* CheckBoxEtiqueta;
-    QLabel* lblPortasImpressora;
-    QComboBox* cmbPorta1;
-    QComboBox* cmbPorta2;
-    QLabel* lblEstacaoTrabalhoDIF;
-    // --- identification ---
-    QLabel* lblCracha;
-    QLineEdit* EditCracha;
-    QCheckBox* CheckBoxManual;
-    // --- record ---
-    QLabel* DBText1; // lot "Sequência"
-    QLabel* DBText2; // lot "Número"
-    QLabel* DBText3; // "Sequencial Abate"
-    // --- classification pairs: display field / lookup list over the same rows ---
-    QLabel* lblEspecie;
-    QLineEdit* DBEditEspecie;
-    QComboBox* DBLookupComboBox1;
-    QLineEdit* DBEditTipificacao;
-    QComboBox* DBLookupComboBox2;
-    QLineEdit* DBEdiTipificacaoCarcaca;
-    QComboBox* DBLookupComboBox4;
-    QLineEdit* DBEditQualidade;
-    QComboBox* DBLookupComboBox3;
-    QFrame* pnlIdade;
-    QLineEdit* edtIdade;
-    QComboBox* cmbIdade;
-    // --- addressing ---
-    QFrame* pnlEnderecamento;
-    QLabel* lblEnderecamento;
-    QLineEdit* DBEditEnderecamento;
-    QComboBox* DBLookupComboBox5;
-    QGroupBox* GroupBox3;
-    QLabel* lblCapacidade;
-    QLabel* lblEnderecado;
-    QLabel* lblRestante;
-    QLabel* lblCamara;
-    // --- progress ---
-    QGroupBox* GPBUltimaSequencia;
-    QLabel* lblUltimaSequencia;
-    QLabel* lblEtiquetas;
-    QProgressBar* Gauge1;
-    // --- lists ---
-    QFrame* pnlClassificados;
-    QTableView* grdClassificados;
-    QTableView* grdAClassificar;
-    // --- right panel ---
-    QFrame* pnlDireito;
-    QFrame* pnlUltimosRegistrosClassificados;
-    QTableView* grdCarcacasClassificadas;
-    QFrame* pnlOcorrenciasQualidades;
-    QComboBox* cmbBandaOcorrencia;
-    QComboBox* cmbOcorrencia;
-    QToolButton* btnAdicionarOcorrencia;
-    QToolButton* btnExcluirOcorrencia;
-    QTableView* grdOcorrencias;
     // --- timers ---
     QTimer* TimerLeitorUSB;
     QTimer* TimerFocoAutomatico;
@@ -131,18 +58,18 @@ public:
     const QString& PlayerOKArquivo() const { return m_playerOkArquivo; }
 
     // --- operations ---
-    void FormShow();                   // start-up
-    void LocalizaRegistroAbate();      // Enter in the badge field
-    bool InformaGenero();              // also sets the species label
+    void FormShow();              // start-up
+    void LocalizaRegistroAbate(); // Enter in the badge field
+    bool InformaGenero();         // also sets the species label
     void AtualizaListasClassificacao();
     void ConfigurarPaineis();
     void ConfigurarModoEntrada();
     // Steps that later work fills; each is called at its place already.
-    void AbrirLeitor();                // reader port (start-up)
-    void B_GravaClick();               // save and print
+    void AbrirLeitor();                  // reader port (start-up)
+    void B_GravaClick();                 // save and print
     void ConfigurarImpressaoEtiquetas(); // label printing plan
-    void ConfigurarOcorrencias();      // occurrence panel set-up
-    void AbrirListaEnderecos();        // address list and chamber figures
+    void ConfigurarOcorrencias();        // occurrence panel set-up
+    void AbrirListaEnderecos();          // address list and chamber figures
 
     // StationUi
     QString perguntarPorta(const QString& texto) override;
@@ -181,7 +108,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void criarControles();
+    void ligarControles();
     void ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo, const QString& chave,
                   const QString& texto);
     void ligarGrade(ListaDados& lista, QTableView* grade);
