@@ -6,7 +6,7 @@
 #include "platform/ReaderPort.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/TF_ClassificacaoFinal.h"
-#include "station/TF_ClassificacaoFinalEntrada.h"
+#include "station/EntradaIdentificacao.h"
 #include "station/TF_ConfiguraLeitor.h"
 #include "support/ModalWatcher.h"
 #include "support/PseudoTerminal.h"

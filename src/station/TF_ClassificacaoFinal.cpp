@@ -8,7 +8,7 @@
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
 #include "station/ReaderPortConfigurator.h"
-#include "station/TF_ClassificacaoFinalEntrada.h"
+#include "station/EntradaIdentificacao.h"
 
 #include <QAction>
 #include <QApplication>

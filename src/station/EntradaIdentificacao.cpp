@@ -1,4 +1,4 @@
-#include "station/TF_ClassificacaoFinalEntrada.h"
+#include "station/EntradaIdentificacao.h"
 
 #include "data/AppError.h"
 #include "data/Rotinas7.h"
