@@ -4,25 +4,19 @@
 #include "data/Rotinas7.h"
 #include "forms/TF_Mensagem7.h"
 #include "forms/TF_VerificaSenha.h"
-#include "platform/ReaderPort.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/IdentificationText.h"
-#include "station/ListaDadosModel.h"
 #include "station/ReaderCommand.h"
 #include "station/ReaderPacket.h"
-#include "station/ReaderPortConfigurator.h"
 #include "station/RegrasEntrada.h"
 #include "station/TF_ClassificacaoFinal.h"
-#include "station/TF_ConfiguraLeitor.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QFrame>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
@@ -30,127 +24,51 @@
 
 namespace {
 constexpr int kMaxPendentes = 64;
-const QString kLeitorAtivado = QStringLiteral("Leitor Ativado");
-const QString kLeitorDesativado = QStringLiteral("Leitor Desativado");
 
 // Brings a window in front of the others (restoring it when minimised).
-void TrazerJanelaFrente(QWidget* janela)
-{
+void TrazerJanelaFrente(QWidget* janela) {
     if (janela->isMinimized())
         janela->showNormal();
     janela->raise();
     janela->activateWindow();
 }
 
-constexpr EntradaIdentificacao::Lista kListas[] = {
-    EntradaIdentificacao::Lista::Especie,  EntradaIdentificacao::Lista::Destino,
-    EntradaIdentificacao::Lista::Tipificacao, EntradaIdentificacao::Lista::Qualidade,
-    EntradaIdentificacao::Lista::Idade,    EntradaIdentificacao::Lista::Endereco};
 } // namespace
 
-EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form) : QObject(&form), m_form(form)
-{
-    connect(m_form.B_Porta, &QToolButton::clicked, this, &EntradaIdentificacao::B_PortaClick);
+EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
+    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form) {
+    connect(m_leitor, &LeitorSerialEstacao::pacoteRecebido, this,
+            &EntradaIdentificacao::ProcessarPacoteLeitor);
     connect(m_form.CheckBoxManual, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(false); });
     connect(m_form.CheckBoxEtiqueta, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(true); });
     connect(m_form.TimerLeitorUSB, &QTimer::timeout, this, &EntradaIdentificacao::TimerLeitorUSBTimer);
-    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this, &EntradaIdentificacao::TimerFocoAutomaticoTimer);
+    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this,
+            &EntradaIdentificacao::TimerFocoAutomaticoTimer);
     m_form.EditCracha->installEventFilter(this);
     ligarPorta();
 }
 
 EntradaIdentificacao::~EntradaIdentificacao() = default;
 
-QString EntradaIdentificacao::mensagemSemPermissao()
-{
-    return QStringLiteral("\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
-                          "cadastro de funcionário!");
+QString EntradaIdentificacao::mensagemSemPermissao() {
+    return QStringLiteral(
+        "\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
+        "cadastro de funcionário!");
 }
 
-QString EntradaIdentificacao::mensagemConfirmarGenero()
-{
-    return QStringLiteral("Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
-                          "confirmar o gênero e acionar o F9");
+QString EntradaIdentificacao::mensagemConfirmarGenero() {
+    return QStringLiteral(
+        "Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
+        "confirmar o gênero e acionar o F9");
 }
 
-QString EntradaIdentificacao::mensagemOcorrenciaNaoLocalizada()
-{
+QString EntradaIdentificacao::mensagemOcorrenciaNaoLocalizada() {
     return QStringLiteral("Atenção! Código Ocorrência não localizado. Por vafor verifique.");
-}
-
-QString EntradaIdentificacao::mensagemFalhaLeitor(const QString& detalhe)
-{
-    QString texto = QStringLiteral("Leitor serial desconectado ou com falha");
-    if (!detalhe.trimmed().isEmpty())
-        texto += QStringLiteral(" (") + detalhe.trimmed() + QLatin1Char(')');
-    return texto + QStringLiteral(".\rVerifique o leitor e use \"Configurar\" para ativá-lo novamente.");
-}
-
-// --- Reader port ------------------------------------------------------------------------------
-
-void EntradaIdentificacao::ligarPorta()
-{
-    ReaderPort& porta = m_form.ComPortLeitor();
-    connect(&porta, &ReaderPort::packetReceived, this, &EntradaIdentificacao::ProcessarPacoteLeitor,
-            Qt::UniqueConnection);
-    connect(&porta, &ReaderPort::openChanged, this, &EntradaIdentificacao::acenderLed, Qt::UniqueConnection);
-    connect(&porta, &ReaderPort::failed, this,
-            [this](ReaderPort::Failure, const QString& detalhe) { falhaLeitor(detalhe); });
-    acenderLed(porta.isOpen());
-}
-
-void EntradaIdentificacao::acenderLed(bool aceso)
-{
-    m_form.ComLed1->setToolTip(aceso ? kLeitorAtivado : kLeitorDesativado);
-    m_form.ComLed1->setProperty("aceso", aceso);
-    m_form.ComLed1->setStyleSheet(aceso ? QStringLiteral("border-radius: 9px; border: 1px solid #404040; background: #20E020;")
-                                        : QStringLiteral("border-radius: 9px; border: 1px solid #404040; background: #305030;"));
-}
-
-void EntradaIdentificacao::falhaLeitor(const QString& detalhe)
-{
-    // The port is closed already; the operator reopens it with "Configurar".
-    acenderLed(false);
-    TF_Mensagem7::MostrarMensagem(&m_form, mensagemFalhaLeitor(detalhe), 14);
-}
-
-void EntradaIdentificacao::AbrirLeitor()
-{
-    const TParametrizacaoPeriferico& p = m_form.estacao().parametroPeriferico;
-    if (p.TipoLeitor == QStringLiteral("S")) {
-        const ReaderPortConfigurator::Result r =
-            ReaderPortConfigurator().configurarPortaLeitor(m_form.ComPortLeitor(), p);
-        if (!r.warning.isEmpty())
-            QMessageBox::warning(&m_form, ReaderPortConfigurator::captionAdvertencia(), r.warning);
-    }
-    m_form.ConfigurarModoEntrada();
-}
-
-void EntradaIdentificacao::B_PortaClick()
-{
-    if (!m_form.B_Porta->isEnabled())
-        return;
-    try {
-        ReaderPort& porta = m_form.ComPortLeitor();
-        if (porta.isOpen())
-            porta.close();
-        {
-            TF_ConfiguraLeitor dialogo(porta.settings(), &m_form);
-            if (dialogo.exec() == QDialog::Accepted) {
-                porta.setSettings(dialogo.configuracao());
-                ReaderPortConfigurator().armazenarPortIni(porta.settings());
-            }
-        }
-        porta.open();
-    } catch (...) {
-        // Set-up failures leave the indicator off; the operator can try again.
-    }
 }
 
 // --- Manual entry -----------------------------------------------------------------------------
 
-void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica)
-{
+void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica) {
     EstacaoClassificacao& e = m_form.estacao();
     if (impressaoAutomatica && e.Q_Parametros.confirmarGeneroClasFinal() == 1)
         m_form.aviso(mensagemConfirmarGenero(), 8);
@@ -189,30 +107,25 @@ void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica)
 
 // --- Keys -------------------------------------------------------------------------------------
 
-QWidget* EntradaIdentificacao::controleAtivo() const
-{
+QWidget* EntradaIdentificacao::controleAtivo() const {
     QWidget* foco = QApplication::focusWidget();
     return foco && foco->window() == &m_form ? foco : m_form.focusWidget();
 }
 
-bool EntradaIdentificacao::automatico() const
-{
+bool EntradaIdentificacao::automatico() const {
     return m_form.CheckBoxEtiqueta->isChecked();
 }
 
-bool EntradaIdentificacao::podeFocar(QWidget* widget) const
-{
+bool EntradaIdentificacao::podeFocar(QWidget* widget) const {
     return widget->isVisible() && widget->isEnabled();
 }
 
-bool EntradaIdentificacao::especiePodeFocar() const
-{
+bool EntradaIdentificacao::especiePodeFocar() const {
     // The species list shows only on F5; it may take the focus wherever the gender is chosen here.
     return m_form.isVisible() && m_form.DBLookupComboBox1->isEnabled() && m_form.estacao().InformaGenero();
 }
 
-bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
-{
+bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo) {
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
@@ -220,8 +133,7 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
     const int key = event->key();
     EstacaoClassificacao& e = m_form.estacao();
 
-    if (ctrl && shift && !alt &&
-        (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
+    if (ctrl && shift && !alt && (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
         alterarDataAbate();
         return true;
     }
@@ -242,18 +154,18 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
                 break;
             case Qt::Key_F5:
                 if (e.InformaGenero())
-                    regraLista(Lista::Especie);
+                    m_listas.regraLista(Lista::Especie);
                 else
                     m_form.DBLookupComboBox1->hide();
                 break;
             case Qt::Key_F6:
-                regraLista(Lista::Destino);
+                m_listas.regraLista(Lista::Destino);
                 break;
             case Qt::Key_F7:
-                regraLista(Lista::Tipificacao);
+                m_listas.regraLista(Lista::Tipificacao);
                 break;
             case Qt::Key_F8:
-                regraQualidade();
+                m_listas.regraQualidade();
                 break;
             case Qt::Key_F9:
                 if (m_form.B_Grava->isEnabled())
@@ -261,11 +173,11 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
                 break;
             case Qt::Key_F10:
                 if (m_form.pnlIdade->isVisible())
-                    regraLista(Lista::Idade);
+                    m_listas.regraLista(Lista::Idade);
                 break;
             case Qt::Key_F11:
                 if (e.Q_Parametros.utilizaEnderecoClassFinal())
-                    regraLista(Lista::Endereco);
+                    m_listas.regraLista(Lista::Endereco);
                 break;
             case Qt::Key_F12:
                 if (m_form.pnlOcorrenciasQualidades->isVisible())
@@ -306,18 +218,17 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
     return false;
 }
 
-bool EntradaIdentificacao::eventFilter(QObject* watched, QEvent* event)
-{
+bool EntradaIdentificacao::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_form.EditCracha && event->type() == QEvent::KeyPress)
         return teclaCracha(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);
 }
 
-bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
-{
+bool EntradaIdentificacao::teclaCracha(QKeyEvent* event) {
     const EstacaoClassificacao& e = m_form.estacao();
     const bool manual = m_form.CheckBoxManual->isChecked();
-    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual && event->matches(QKeySequence::Paste)) {
+    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual &&
+        event->matches(QKeySequence::Paste)) {
         QGuiApplication::clipboard()->clear();
         return true;
     }
@@ -345,144 +256,9 @@ bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
     return !passa;
 }
 
-// --- Lists ------------------------------------------------------------------------------------
-
-EntradaIdentificacao::Item EntradaIdentificacao::item(Lista lista) const
-{
-    ListasReferencia& l = m_form.estacao().listas;
-    switch (lista) {
-    case Lista::Especie:
-        return {m_form.DBLookupComboBox1, m_form.DBEditEspecie, &l.Q_Especie, QStringLiteral("ID_ESPECIE_GADO")};
-    case Lista::Destino:
-        return {m_form.DBLookupComboBox2, m_form.DBEditTipificacao, &l.Q_Tipificacao,
-                QStringLiteral("ID_TIPIFICACAO_GADO")};
-    case Lista::Tipificacao:
-        return {m_form.DBLookupComboBox4, m_form.DBEdiTipificacaoCarcaca, &l.Q_TipiicacaoCarcaca,
-                QStringLiteral("ID_TIPIFICACAO_CARCACA")};
-    case Lista::Qualidade:
-        return {m_form.DBLookupComboBox3, m_form.DBEditQualidade, &l.Q_Qualidade,
-                QStringLiteral("ID_QUALIDADE_CARCACA")};
-    case Lista::Idade:
-        return {m_form.cmbIdade, m_form.edtIdade, &l.Q_Idade, QStringLiteral("ID_IDADE")};
-    case Lista::Endereco: {
-        // The address list belongs to the addressing; its rows are there once it provides them.
-        auto* modelo = qobject_cast<ListaDadosModel*>(m_form.DBLookupComboBox5->model());
-        return {m_form.DBLookupComboBox5, m_form.DBEditEnderecamento, modelo ? modelo->lista() : nullptr,
-                QStringLiteral("ID_ENDERECO_ALMOXARIFADO")};
-    }
-    }
-    return {};
-}
-
-void EntradaIdentificacao::regraLista(Lista lista)
-{
-    const Item it = item(lista);
-    if (it.lista->isVisible() && !automatico()) {
-        it.campo->setFocus();
-        it.lista->hide();
-        return;
-    }
-    mostrarLista(lista);
-}
-
-void EntradaIdentificacao::regraQualidade()
-{
-    const int auto_ = m_form.estacao().Q_Parametros.utilizaClassAutoCarcaca();
-    if (auto_ == 2)
-        return;
-    const Item it = item(Lista::Qualidade);
-    if (!it.lista->isVisible() || automatico()) {
-        mostrarLista(Lista::Qualidade);
-    } else if (auto_ == 0) {
-        it.campo->setFocus();
-        it.lista->hide();
-    }
-}
-
-void EntradaIdentificacao::mostrarLista(Lista lista)
-{
-    const Item it = item(lista);
-    it.lista->show();
-    carregarLinhas(lista);
-    it.lista->setFocus();
-    for (Lista outra : kListas) {
-        if (outra == lista || (outra == Lista::Idade && !m_form.pnlIdade->isVisible()))
-            continue;
-        item(outra).lista->hide();
-    }
-}
-
-void EntradaIdentificacao::carregarLinhas(Lista lista)
-{
-    EstacaoClassificacao& e = m_form.estacao();
-    ListasReferencia& l = e.listas;
-    switch (lista) {
-    case Lista::Especie:
-        if (!l.Q_Especie.ativa()) {
-            if (e.registro.temLinha())
-                l.abrirEspecies(e.registro.valor(QStringLiteral("ID_LOTE_ABATE")),
-                                e.Q_Parametros.confirmarGeneroClasFinal(),
-                                e.registro.valor(QStringLiteral("SEXO")).toString());
-            else
-                l.abrirEspecies(e.registro.valor(QStringLiteral("ID_LOTE_ABATE")), 0, QStringLiteral("M"));
-        }
-        break;
-    case Lista::Destino:
-        if (!l.Q_Tipificacao.ativa())
-            l.abrirTipificacao();
-        break;
-    case Lista::Tipificacao:
-        if (!l.Q_TipiicacaoCarcaca.ativa())
-            l.abrirTipificacaoCarcaca();
-        break;
-    case Lista::Qualidade:
-        if (!l.Q_Qualidade.ativa())
-            l.abrirQualidade();
-        break;
-    case Lista::Idade:
-        l.abrirIdade(l.Q_Especie.ativa() ? l.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO"))
-                                         : l.idadeCarregadaPara());
-        break;
-    case Lista::Endereco:
-        m_form.AbrirListaEnderecos();
-        break;
-    }
-}
-
-void EntradaIdentificacao::executarAcaoLista(Lista lista)
-{
-    if (lista == Lista::Qualidade) {
-        if (m_form.estacao().Q_Parametros.utilizaClassAutoCarcaca() == 2)
-            return;
-        regraQualidade();
-    } else {
-        regraLista(lista);
-    }
-    const Item it = item(lista);
-    it.lista->show();
-    it.lista->setFocus();
-}
-
-void EntradaIdentificacao::buscarValor(const QString& texto)
-{
-    QWidget* foco = controleAtivo();
-    for (Lista lista : kListas) {
-        const Item it = item(lista);
-        if (foco != it.lista)
-            continue;
-        if (!it.dados || (lista == Lista::Especie && !m_form.estacao().InformaGenero()))
-            return;
-        const int linha = RegrasEntrada::primeiraLinhaComPrefixo(*it.dados, it.chave, texto);
-        if (linha >= 0)
-            it.dados->irPara(linha);
-        return;
-    }
-}
-
 // --- Packets and command codes -----------------------------------------------------------------
 
-void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote)
-{
+void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote) {
     // A packet that arrives while a message of the previous one is open waits its turn.
     if (m_processando) {
         if (m_pendentes.size() < kMaxPendentes)
@@ -501,8 +277,7 @@ void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote)
     }
 }
 
-void EntradaIdentificacao::processarPacote(const QString& pacote)
-{
+void EntradaIdentificacao::processarPacote(const QString& pacote) {
     EstacaoClassificacao& e = m_form.estacao();
     try {
         const ReaderPacket d = ReaderPacket::decide(
@@ -580,8 +355,7 @@ void EntradaIdentificacao::processarPacote(const QString& pacote)
     }
 }
 
-void EntradaIdentificacao::ExecutarComando(const QString& codigo)
-{
+void EntradaIdentificacao::ExecutarComando(const QString& codigo) {
     EstacaoClassificacao& e = m_form.estacao();
     try {
         ReaderCommand::Screen tela;
@@ -621,27 +395,28 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo)
             m_form.B_GravaClick();
             break;
         case ReaderCommand::Action::ListaEspecie:
-            executarAcaoLista(Lista::Especie);
+            m_listas.executarAcaoLista(Lista::Especie);
             break;
         case ReaderCommand::Action::ListaDestino:
-            executarAcaoLista(Lista::Destino);
+            m_listas.executarAcaoLista(Lista::Destino);
             break;
         case ReaderCommand::Action::ListaTipificacao:
-            executarAcaoLista(Lista::Tipificacao);
+            m_listas.executarAcaoLista(Lista::Tipificacao);
             break;
         case ReaderCommand::Action::ListaQualidade:
-            executarAcaoLista(Lista::Qualidade);
+            m_listas.executarAcaoLista(Lista::Qualidade);
             break;
         case ReaderCommand::Action::ListaIdade:
-            executarAcaoLista(Lista::Idade);
+            m_listas.executarAcaoLista(Lista::Idade);
             break;
         case ReaderCommand::Action::ListaEndereco:
-            executarAcaoLista(Lista::Endereco);
+            m_listas.executarAcaoLista(Lista::Endereco);
             break;
         }
 
         const bool painel = m_form.pnlOcorrenciasQualidades->isVisible();
-        const bool exclusao = modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
+        const bool exclusao =
+            modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
         switch (c.step) {
         case ReaderCommand::Step::AtivarExclusaoOcorrencia:
             if (painel && !exclusao && ativaDesativaModoExclusaoOcorrencia)
@@ -675,7 +450,7 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo)
             m_form.EditCracha->setFocus();
             break;
         case ReaderCommand::Step::ValueSearch:
-            buscarValor(c.text);
+            m_listas.buscarValor(c.text, controleAtivo());
             break;
         }
     } catch (const SilentAbort&) {
@@ -690,8 +465,7 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo)
 
 // --- Slaughter date, timers -------------------------------------------------------------------
 
-void EntradaIdentificacao::alterarDataAbate()
-{
+void EntradaIdentificacao::alterarDataAbate() {
     EstacaoClassificacao& e = m_form.estacao();
     QString texto;
     {
@@ -721,8 +495,7 @@ void EntradaIdentificacao::alterarDataAbate()
     }
 }
 
-void EntradaIdentificacao::TimerLeitorUSBTimer()
-{
+void EntradaIdentificacao::TimerLeitorUSBTimer() {
     const EstacaoClassificacao& e = m_form.estacao();
     if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.TipoLeitor == QStringLiteral("S"))
         return;
@@ -731,15 +504,13 @@ void EntradaIdentificacao::TimerLeitorUSBTimer()
     m_form.TimerLeitorUSB->stop();
 }
 
-void EntradaIdentificacao::TimerFocoAutomaticoTimer()
-{
+void EntradaIdentificacao::TimerFocoAutomaticoTimer() {
     // Any modal window (messages, the supervisor login, the label dialogs, the set-up) keeps its place.
     if (!m_form.isVisible() || QApplication::activeModalWidget() || (F_Mensagem7 && F_Mensagem7->isVisible()))
         return;
     TrazerJanelaFrente(&m_form);
 }
 
-void EntradaIdentificacao::erro(const QString& texto)
-{
+void EntradaIdentificacao::erro(const QString& texto) {
     QMessageBox::critical(&m_form, QStringLiteral("Erro"), texto);
 }

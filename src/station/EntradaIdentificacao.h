@@ -1,13 +1,13 @@
 #pragma once
 
 #include "station/KeyboardCodeCollector.h"
+#include "station/LeitorSerialEstacao.h"
+#include "station/SeletorListas.h"
 
 #include <QObject>
 #include <QStringList>
 #include <functional>
 
-class ListaDados;
-class QComboBox;
 class QKeyEvent;
 class QWidget;
 class TF_ClassificacaoFinal;
@@ -15,7 +15,8 @@ class TF_ClassificacaoFinal;
 // The station screen's identification input: the serial reader port and its indicator, manual
 // entry with its permission check, the badge field's keys, the keyboard reader's command codes,
 // the hot keys, the reader packets and command codes, and the reader timers. The screen owns it
-// and forwards its form-level keys; the rules it applies live in the widget-free classes
+// and forwards its form-level keys; it owns the serial reader (LeitorSerialEstacao) and the
+// lists' hot keys (SeletorListas). The rules it applies live in the widget-free classes
 // (ReaderPacket, ReaderCommand, IdentificationText, RegrasEntrada).
 class EntradaIdentificacao : public QObject {
     Q_OBJECT
@@ -23,14 +24,12 @@ public:
     explicit EntradaIdentificacao(TF_ClassificacaoFinal& form);
     ~EntradaIdentificacao() override;
 
-    enum class Lista { Especie, Destino, Tipificacao, Qualidade, Idade, Endereco };
+    using Lista = SeletorListas::Lista;
 
-    // Follows the screen's current reader port (call again after it is replaced).
-    void ligarPorta();
-    // Start-up: a serial reader's port is set up and opened; then the entry mode.
-    void AbrirLeitor();
-    // "Configurar": closes the port, shows the set-up dialog, opens the port again.
-    void B_PortaClick();
+    // The serial reader's steps (see LeitorSerialEstacao).
+    void ligarPorta() { m_leitor->ligarPorta(); }
+    void AbrirLeitor() { m_leitor->AbrirLeitor(); }
+    void B_PortaClick() { m_leitor->B_PortaClick(); }
     // Manual entry switch (also when automatic mode was toggled).
     void CheckBoxManualClick(bool impressaoAutomatica);
 
@@ -41,8 +40,7 @@ public:
     void ExecutarComando(const QString& codigo);
 
     // Hot keys and their list rules.
-    void regraLista(Lista lista);
-    void regraQualidade();
+    SeletorListas& listas() { return m_listas; }
     // Ctrl+Shift+D: asks for the slaughter date.
     void alterarDataAbate();
 
@@ -61,7 +59,9 @@ public:
     static QString mensagemSemPermissao();
     static QString mensagemConfirmarGenero();
     static QString mensagemOcorrenciaNaoLocalizada();
-    static QString mensagemFalhaLeitor(const QString& detalhe);
+    static QString mensagemFalhaLeitor(const QString& detalhe) {
+        return LeitorSerialEstacao::mensagemFalhaLeitor(detalhe);
+    }
 
 Q_SIGNALS:
     // A packet or a command code has been handled completely (tests wait for it).
@@ -71,28 +71,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct Item {
-        QComboBox* lista;
-        QWidget* campo;
-        ListaDados* dados;
-        QString chave;
-    };
-    Item item(Lista lista) const;
     QWidget* controleAtivo() const;
     bool automatico() const;
     bool podeFocar(QWidget* widget) const;
     bool especiePodeFocar() const;
-    void mostrarLista(Lista lista);
-    void carregarLinhas(Lista lista);
-    void executarAcaoLista(Lista lista);
-    void buscarValor(const QString& texto);
     bool teclaCracha(QKeyEvent* event);
     void processarPacote(const QString& pacote);
-    void acenderLed(bool aceso);
-    void falhaLeitor(const QString& detalhe);
     void erro(const QString& texto);
 
     TF_ClassificacaoFinal& m_form;
+    LeitorSerialEstacao* m_leitor;
+    SeletorListas m_listas;
     KeyboardCodeCollector m_coletor;
     QStringList m_pendentes; // packets that arrived while one was being handled
     bool m_processando = false;
