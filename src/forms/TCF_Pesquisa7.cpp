@@ -20,7 +20,8 @@ namespace {
 class ModeloGrade : public PesquisaModel {
 public:
     using PesquisaModel::PesquisaModel;
-    QVariant data(const QModelIndex& index, int role) const override {
+    QVariant data(const QModelIndex& index, int role) const override
+    {
         if (role == Qt::ForegroundRole && index.isValid() && !linhaAtiva(index.row()))
             return QBrush(Qt::red);
         return PesquisaModel::data(index, role);
@@ -32,12 +33,14 @@ struct CursorEspera {
     ~CursorEspera() { QApplication::restoreOverrideCursor(); }
 };
 
-bool ehRowid(const QString& nome) {
+bool ehRowid(const QString& nome)
+{
     return nome.compare(QStringLiteral("ROWID"), Qt::CaseInsensitive) == 0;
 }
 } // namespace
 
-TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new ModeloGrade(this)) {
+TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new ModeloGrade(this))
+{
     setupUi(this);
     ComboBox2->addItems(PesquisaSql::operadores());
     DBGrid1->setModel(m_modelo);
@@ -59,18 +62,21 @@ TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new Mo
     DBGrid1->installEventFilter(this);
 }
 
-Connection& TCF_Pesquisa7::conexao() const {
+Connection& TCF_Pesquisa7::conexao() const
+{
     if (!Global_Library)
         throw AppError(QStringLiteral("Não há conexão com o banco de dados."));
     return Global_Library->DBXConnection;
 }
 
-QString TCF_Pesquisa7::sqlAtual() const {
+QString TCF_Pesquisa7::sqlAtual() const
+{
     return m_sql ? m_sql->texto() : QString();
 }
 
 void TCF_Pesquisa7::abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle style, int defaultField,
-                          int defaultOperator, const QString& orderField) {
+                          int defaultOperator, const QString& orderField)
+{
     m_sql.emplace(sql, forma);
     DBGrid1->horizontalHeader()->setSortIndicatorShown(false);
     {
@@ -106,21 +112,25 @@ void TCF_Pesquisa7::abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle 
     }
 }
 
-void TCF_Pesquisa7::fechar() {
+void TCF_Pesquisa7::fechar()
+{
     m_sql.reset();
     m_modelo->limpar();
     m_focoInicial = nullptr;
 }
 
-bool TCF_Pesquisa7::condicoes(PesquisaSql& /*sql*/) {
+bool TCF_Pesquisa7::condicoes(PesquisaSql& /*sql*/)
+{
     return true;
 }
 
-void TCF_Pesquisa7::duploClique(int /*linha*/) {
+void TCF_Pesquisa7::duploClique(int /*linha*/)
+{
     aceitar();
 }
 
-void TCF_Pesquisa7::pesquisar(bool aceitarUnica) {
+void TCF_Pesquisa7::pesquisar(bool aceitarUnica)
+{
     if (!m_sql)
         return;
     const int coluna = ComboBox1->currentData().isValid() ? ComboBox1->currentData().toInt() : -1;
@@ -141,7 +151,8 @@ void TCF_Pesquisa7::pesquisar(bool aceitarUnica) {
         aceitar();
 }
 
-void TCF_Pesquisa7::reabrir() {
+void TCF_Pesquisa7::reabrir()
+{
     {
         CursorEspera espera;
         m_modelo->executar(conexao(), m_sql->texto(), m_sql->parametros());
@@ -149,7 +160,8 @@ void TCF_Pesquisa7::reabrir() {
     ajustarGrade();
 }
 
-void TCF_Pesquisa7::ajustarGrade() {
+void TCF_Pesquisa7::ajustarGrade()
+{
     QHeaderView* header = DBGrid1->horizontalHeader();
     for (int secao = 0; secao < m_modelo->columnCount(); ++secao) {
         const int coluna = m_modelo->colunaResultado(secao);
@@ -164,7 +176,8 @@ void TCF_Pesquisa7::ajustarGrade() {
     }
 }
 
-void TCF_Pesquisa7::ordenarPor(int secao) {
+void TCF_Pesquisa7::ordenarPor(int secao)
+{
     const int coluna = m_modelo->colunaResultado(secao);
     if (!m_sql || coluna < 0 || coluna >= m_modelo->colunas().size())
         return;
@@ -176,13 +189,15 @@ void TCF_Pesquisa7::ordenarPor(int secao) {
     });
 }
 
-void TCF_Pesquisa7::localizar() {
+void TCF_Pesquisa7::localizar()
+{
     if (!btnLocalizar->isEnabled() || btnLocalizar->isHidden() || pnlPesquisa->isHidden())
         return;
     tentar([this] { pesquisar(true); });
 }
 
-void TCF_Pesquisa7::tentar(const std::function<void()>& acao) {
+void TCF_Pesquisa7::tentar(const std::function<void()>& acao)
+{
     try {
         acao();
     } catch (const AppError& error) {
@@ -190,14 +205,16 @@ void TCF_Pesquisa7::tentar(const std::function<void()>& acao) {
     }
 }
 
-int TCF_Pesquisa7::linhaAtual() const {
+int TCF_Pesquisa7::linhaAtual() const
+{
     if (m_modelo->linhas() == 0)
         return -1;
     const QModelIndex atual = DBGrid1->currentIndex();
     return atual.isValid() ? atual.row() : 0;
 }
 
-bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event) {
+bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -216,7 +233,8 @@ bool TCF_Pesquisa7::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TCF_Pesquisa7::showEvent(QShowEvent* event) {
+void TCF_Pesquisa7::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (m_focoInicial)
         m_focoInicial->setFocus();

@@ -20,7 +20,8 @@ struct Descartar {
     ~Descartar() { delete dialogo.data(); }
 };
 
-void tamanhoFonte(QWidget* widget, int tamanho) {
+void tamanhoFonte(QWidget* widget, int tamanho)
+{
     if (tamanho <= 0)
         return;
     QFont font = widget->font();
@@ -29,14 +30,16 @@ void tamanhoFonte(QWidget* widget, int tamanho) {
 }
 } // namespace
 
-TF_Mensagem7::TF_Mensagem7(QWidget* owner) : QDialog(owner), m_estacao(estacaoDe(owner)) {
+TF_Mensagem7::TF_Mensagem7(QWidget* owner) : QDialog(owner), m_estacao(estacaoDe(owner))
+{
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     connect(SpeedButton1, &QPushButton::clicked, this, &TF_Mensagem7::ok);
     connect(btnCancelar, &QPushButton::clicked, this, &TF_Mensagem7::cancelar);
 }
 
-TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner) {
+TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner)
+{
     for (QWidget* w = owner; w; w = w->parentWidget()) {
         if (auto* estacao = dynamic_cast<TEstacaoMensagem*>(w))
             return estacao;
@@ -44,7 +47,8 @@ TEstacaoMensagem* TF_Mensagem7::estacaoDe(QWidget* owner) {
     return nullptr;
 }
 
-void TF_Mensagem7::showEvent(QShowEvent* event) {
+void TF_Mensagem7::showEvent(QShowEvent* event)
+{
     try {
         SoundPlayer::current().play(SoundFiles::erro());
     } catch (...) {
@@ -62,24 +66,28 @@ void TF_Mensagem7::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TF_Mensagem7::ok() {
+void TF_Mensagem7::ok()
+{
     vConfirmado = true;
     if (!ComboBox1->isHidden() && m_estacao)
         m_estacao->DefinirPorta(ComboBox1->currentText());
     accept();
 }
 
-void TF_Mensagem7::cancelar() {
+void TF_Mensagem7::cancelar()
+{
     vConfirmado = false;
     reject();
 }
 
-void TF_Mensagem7::textoPainel(const QString& texto, int tamanho) {
+void TF_Mensagem7::textoPainel(const QString& texto, int tamanho)
+{
     Panel1->setText(texto);
     tamanhoFonte(Panel1, tamanho);
 }
 
-void TF_Mensagem7::textoGrande(const QString& texto, int tamanho) {
+void TF_Mensagem7::textoGrande(const QString& texto, int tamanho)
+{
     Panel1->hide();
     lblMensagem->setFixedHeight(104);
     tamanhoFonte(lblMensagem, tamanho);
@@ -87,14 +95,16 @@ void TF_Mensagem7::textoGrande(const QString& texto, int tamanho) {
     lblMensagem->show();
 }
 
-bool TF_Mensagem7::executar(const QPointer<TF_Mensagem7>& dialogo) {
+bool TF_Mensagem7::executar(const QPointer<TF_Mensagem7>& dialogo)
+{
     F_Mensagem7 = dialogo;
     dialogo->exec();
     F_Mensagem7 = nullptr;
     return dialogo && dialogo->vConfirmado;
 }
 
-void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte) {
+void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte)
+{
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, tamanhoFonte);
     if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -102,13 +112,15 @@ void TF_Mensagem7::Aviso(QWidget* owner, const QString& texto, int tamanhoFonte)
     executar(d.dialogo);
 }
 
-void TF_Mensagem7::AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte) {
+void TF_Mensagem7::AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte)
+{
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, tamanhoFonte);
     executar(d.dialogo);
 }
 
-void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tamanho) {
+void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tamanho)
+{
     try {
         Descartar d{new TF_Mensagem7(owner)};
         if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -120,7 +132,8 @@ void TF_Mensagem7::MostrarMensagem(QWidget* owner, const QString& texto, int tam
     }
 }
 
-void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho) {
+void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho)
+{
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoGrande(texto, tamanho);
     if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
@@ -128,7 +141,8 @@ void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho
     executar(d.dialogo);
 }
 
-bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta) {
+bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
+{
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->pnlParametros->hide();
     d.dialogo->ComboBox1->hide();
@@ -139,7 +153,8 @@ bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta) {
     return executar(d.dialogo);
 }
 
-QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto) {
+QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
+{
     Descartar d{new TF_Mensagem7(owner)};
     d.dialogo->textoPainel(texto, 0);
     d.dialogo->ComboBox1->show();
@@ -147,7 +162,8 @@ QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto) {
     return d.dialogo ? d.dialogo->ComboBox1->currentText() : QString();
 }
 
-void TF_Mensagem7::Timer2Tick(QTimer* timer2) {
+void TF_Mensagem7::Timer2Tick(QTimer* timer2)
+{
     if (F_Mensagem7 && F_Mensagem7->isVisible())
         F_Mensagem7->SpeedButton1->click();
     if (timer2)

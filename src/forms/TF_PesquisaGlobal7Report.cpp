@@ -9,7 +9,8 @@
 
 TF_PesquisaGlobal7Report* F_PesquisaGlobal7Report = nullptr;
 
-TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesquisa7(parent) {
+TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesquisa7(parent)
+{
     setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
 
     // The two rows go to the places the shared search panel keeps for them.
@@ -26,13 +27,13 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesqui
     connect(btnInverterSelecao, &QPushButton::clicked, this, [this] { modelo()->inverterSelecao(); });
 }
 
-QStringList TF_PesquisaGlobal7Report::Open() {
+QStringList TF_PesquisaGlobal7Report::Open()
+{
     const TParametrosPesquisa p = ParametrosPesquisa;
     m_resultado.clear();
     try {
         modelo()->setSelecaoMultipla(p.utilizaMultiplasSelecao);
-        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(),
-              p.DefaultOperator.toInt(), {});
+        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(), p.DefaultOperator.toInt(), {});
         QString ativo = p.nomeCampoAtivo.trimmed();
         if (ativo.isEmpty() && p.Sql.toUpper().contains(QStringLiteral("ATIVO")))
             ativo = QStringLiteral("ATIVO");
@@ -59,7 +60,8 @@ QStringList TF_PesquisaGlobal7Report::Open() {
     return resultado;
 }
 
-bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql) {
+bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql)
+{
     if (m_colunaAtivo.isEmpty()) {
         sql.filtrarSituacao({}, true, true);
         return true;
@@ -73,7 +75,8 @@ bool TF_PesquisaGlobal7Report::condicoes(PesquisaSql& sql) {
     return true;
 }
 
-void TF_PesquisaGlobal7Report::aceitar() {
+void TF_PesquisaGlobal7Report::aceitar()
+{
     const int coluna = ParametrosPesquisa.ResultField.toInt() - 1;
     PesquisaModel* m = modelo();
     m_resultado.clear();
@@ -88,7 +91,8 @@ void TF_PesquisaGlobal7Report::aceitar() {
     accept();
 }
 
-void TF_PesquisaGlobal7Report::duploClique(int linha) {
+void TF_PesquisaGlobal7Report::duploClique(int linha)
+{
     if (modelo()->selecaoMultipla())
         modelo()->marcar(linha, true);
     aceitar();

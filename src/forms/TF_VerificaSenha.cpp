@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QValidator>
 #include <atomic>
 
@@ -16,7 +17,8 @@ namespace {
 class Caixa : public QValidator {
 public:
     Caixa(bool maiusculas, QObject* parent) : QValidator(parent), m_maiusculas(maiusculas) {}
-    State validate(QString& input, int& /*pos*/) const override {
+    State validate(QString& input, int& /*pos*/) const override
+    {
         input = m_maiusculas ? input.toUpper() : input.toLower();
         return Acceptable;
     }
@@ -25,14 +27,16 @@ private:
     bool m_maiusculas;
 };
 
-QString nomeSessao() {
+QString nomeSessao()
+{
     static std::atomic<int> contador{0};
     return QStringLiteral("F_VerificaSenha_%1").arg(++contador);
 }
 } // namespace
 
 TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
-    : TCF_Global_Form7(parent), DBXConnection(nomeSessao()), m_principal(principal) {
+    : TCF_Global_Form7(parent), DBXConnection(nomeSessao()), m_principal(principal)
+{
     setObjectName(QStringLiteral("F_VerificaSenha"));
     setWindowTitle(QStringLiteral("Login"));
 
@@ -41,23 +45,25 @@ TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
     Senha->setValidator(new Caixa(false, Senha));
     setFixedWidth(340);
 
-    connect(Usuario, &QLineEdit::editingFinished, this,
-            [this] { Usuario->setText(Usuario->text().toUpper()); });
+    connect(Usuario, &QLineEdit::editingFinished, this, [this] { Usuario->setText(Usuario->text().toUpper()); });
     connect(B_Ok, &QPushButton::clicked, this, &TF_VerificaSenha::verificar);
     connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TF_VerificaSenha::~TF_VerificaSenha() {
+TF_VerificaSenha::~TF_VerificaSenha()
+{
     DBXConnection.close();
 }
 
-Connection* TF_VerificaSenha::principal() const {
+Connection* TF_VerificaSenha::principal() const
+{
     if (m_principal)
         return m_principal;
     return Global_Library ? &Global_Library->DBXConnection : nullptr;
 }
 
-void TF_VerificaSenha::showEvent(QShowEvent* event) {
+void TF_VerificaSenha::showEvent(QShowEvent* event)
+{
     Conectou = false;
     QString usuario;
     try {
@@ -74,7 +80,8 @@ void TF_VerificaSenha::showEvent(QShowEvent* event) {
         Senha->setFocus();
 }
 
-void TF_VerificaSenha::verificar() {
+void TF_VerificaSenha::verificar()
+{
     DBXConnection.close();
     bool ok = false;
     if (Connection* p = principal()) {
@@ -101,7 +108,8 @@ void TF_VerificaSenha::verificar() {
     Senha->setFocus();
 }
 
-bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event) {
+bool TF_VerificaSenha::FormKeyPress(QKeyEvent* event)
+{
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -26,13 +26,13 @@ namespace {
 constexpr int kMaxPendentes = 64;
 
 // Brings a window in front of the others (restoring it when minimised).
-void TrazerJanelaFrente(QWidget* janela) {
+void TrazerJanelaFrente(QWidget* janela)
+{
     if (janela->isMinimized())
         janela->showNormal();
     janela->raise();
     janela->activateWindow();
 }
-
 } // namespace
 
 EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
@@ -42,33 +42,34 @@ EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
     connect(m_form.CheckBoxManual, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(false); });
     connect(m_form.CheckBoxEtiqueta, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(true); });
     connect(m_form.TimerLeitorUSB, &QTimer::timeout, this, &EntradaIdentificacao::TimerLeitorUSBTimer);
-    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this,
-            &EntradaIdentificacao::TimerFocoAutomaticoTimer);
+    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this, &EntradaIdentificacao::TimerFocoAutomaticoTimer);
     m_form.EditCracha->installEventFilter(this);
     ligarPorta();
 }
 
 EntradaIdentificacao::~EntradaIdentificacao() = default;
 
-QString EntradaIdentificacao::mensagemSemPermissao() {
-    return QStringLiteral(
-        "\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
-        "cadastro de funcionário!");
+QString EntradaIdentificacao::mensagemSemPermissao()
+{
+    return QStringLiteral("\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
+                          "cadastro de funcionário!");
 }
 
-QString EntradaIdentificacao::mensagemConfirmarGenero() {
-    return QStringLiteral(
-        "Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
-        "confirmar o gênero e acionar o F9");
+QString EntradaIdentificacao::mensagemConfirmarGenero()
+{
+    return QStringLiteral("Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
+                          "confirmar o gênero e acionar o F9");
 }
 
-QString EntradaIdentificacao::mensagemOcorrenciaNaoLocalizada() {
+QString EntradaIdentificacao::mensagemOcorrenciaNaoLocalizada()
+{
     return QStringLiteral("Atenção! Código Ocorrência não localizado. Por vafor verifique.");
 }
 
 // --- Manual entry -----------------------------------------------------------------------------
 
-void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica) {
+void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica)
+{
     EstacaoClassificacao& e = m_form.estacao();
     if (impressaoAutomatica && e.Q_Parametros.confirmarGeneroClasFinal() == 1)
         m_form.aviso(mensagemConfirmarGenero(), 8);
@@ -107,25 +108,30 @@ void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica) {
 
 // --- Keys -------------------------------------------------------------------------------------
 
-QWidget* EntradaIdentificacao::controleAtivo() const {
+QWidget* EntradaIdentificacao::controleAtivo() const
+{
     QWidget* foco = QApplication::focusWidget();
     return foco && foco->window() == &m_form ? foco : m_form.focusWidget();
 }
 
-bool EntradaIdentificacao::automatico() const {
+bool EntradaIdentificacao::automatico() const
+{
     return m_form.CheckBoxEtiqueta->isChecked();
 }
 
-bool EntradaIdentificacao::podeFocar(QWidget* widget) const {
+bool EntradaIdentificacao::podeFocar(QWidget* widget) const
+{
     return widget->isVisible() && widget->isEnabled();
 }
 
-bool EntradaIdentificacao::especiePodeFocar() const {
+bool EntradaIdentificacao::especiePodeFocar() const
+{
     // The species list shows only on F5; it may take the focus wherever the gender is chosen here.
     return m_form.isVisible() && m_form.DBLookupComboBox1->isEnabled() && m_form.estacao().InformaGenero();
 }
 
-bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo) {
+bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
+{
     const Qt::KeyboardModifiers mods = event->modifiers();
     const bool ctrl = mods & Qt::ControlModifier;
     const bool alt = mods & Qt::AltModifier;
@@ -133,7 +139,8 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo) {
     const int key = event->key();
     EstacaoClassificacao& e = m_form.estacao();
 
-    if (ctrl && shift && !alt && (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
+    if (ctrl && shift && !alt &&
+        (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
         alterarDataAbate();
         return true;
     }
@@ -218,17 +225,18 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo) {
     return false;
 }
 
-bool EntradaIdentificacao::eventFilter(QObject* watched, QEvent* event) {
+bool EntradaIdentificacao::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_form.EditCracha && event->type() == QEvent::KeyPress)
         return teclaCracha(static_cast<QKeyEvent*>(event));
     return QObject::eventFilter(watched, event);
 }
 
-bool EntradaIdentificacao::teclaCracha(QKeyEvent* event) {
+bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
+{
     const EstacaoClassificacao& e = m_form.estacao();
     const bool manual = m_form.CheckBoxManual->isChecked();
-    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual &&
-        event->matches(QKeySequence::Paste)) {
+    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual && event->matches(QKeySequence::Paste)) {
         QGuiApplication::clipboard()->clear();
         return true;
     }
@@ -258,7 +266,8 @@ bool EntradaIdentificacao::teclaCracha(QKeyEvent* event) {
 
 // --- Packets and command codes -----------------------------------------------------------------
 
-void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote) {
+void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote)
+{
     // A packet that arrives while a message of the previous one is open waits its turn.
     if (m_processando) {
         if (m_pendentes.size() < kMaxPendentes)
@@ -277,7 +286,8 @@ void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote) {
     }
 }
 
-void EntradaIdentificacao::processarPacote(const QString& pacote) {
+void EntradaIdentificacao::processarPacote(const QString& pacote)
+{
     EstacaoClassificacao& e = m_form.estacao();
     try {
         const ReaderPacket d = ReaderPacket::decide(
@@ -355,7 +365,8 @@ void EntradaIdentificacao::processarPacote(const QString& pacote) {
     }
 }
 
-void EntradaIdentificacao::ExecutarComando(const QString& codigo) {
+void EntradaIdentificacao::ExecutarComando(const QString& codigo)
+{
     EstacaoClassificacao& e = m_form.estacao();
     try {
         ReaderCommand::Screen tela;
@@ -415,8 +426,7 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo) {
         }
 
         const bool painel = m_form.pnlOcorrenciasQualidades->isVisible();
-        const bool exclusao =
-            modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
+        const bool exclusao = modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
         switch (c.step) {
         case ReaderCommand::Step::AtivarExclusaoOcorrencia:
             if (painel && !exclusao && ativaDesativaModoExclusaoOcorrencia)
@@ -465,7 +475,8 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo) {
 
 // --- Slaughter date, timers -------------------------------------------------------------------
 
-void EntradaIdentificacao::alterarDataAbate() {
+void EntradaIdentificacao::alterarDataAbate()
+{
     EstacaoClassificacao& e = m_form.estacao();
     QString texto;
     {
@@ -495,7 +506,8 @@ void EntradaIdentificacao::alterarDataAbate() {
     }
 }
 
-void EntradaIdentificacao::TimerLeitorUSBTimer() {
+void EntradaIdentificacao::TimerLeitorUSBTimer()
+{
     const EstacaoClassificacao& e = m_form.estacao();
     if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.TipoLeitor == QStringLiteral("S"))
         return;
@@ -504,13 +516,15 @@ void EntradaIdentificacao::TimerLeitorUSBTimer() {
     m_form.TimerLeitorUSB->stop();
 }
 
-void EntradaIdentificacao::TimerFocoAutomaticoTimer() {
+void EntradaIdentificacao::TimerFocoAutomaticoTimer()
+{
     // Any modal window (messages, the supervisor login, the label dialogs, the set-up) keeps its place.
     if (!m_form.isVisible() || QApplication::activeModalWidget() || (F_Mensagem7 && F_Mensagem7->isVisible()))
         return;
     TrazerJanelaFrente(&m_form);
 }
 
-void EntradaIdentificacao::erro(const QString& texto) {
+void EntradaIdentificacao::erro(const QString& texto)
+{
     QMessageBox::critical(&m_form, QStringLiteral("Erro"), texto);
 }

@@ -5,10 +5,10 @@
 #include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "platform/SerialReaderPort.h"
+#include "station/EntradaIdentificacao.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
 #include "station/ReaderPortConfigurator.h"
-#include "station/EntradaIdentificacao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,14 +32,16 @@ namespace {
 const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kInativo(0xF0, 0xF0, 0xF0); // the inactive-caption background of the badge field
 
-void fonte(QWidget* widget, int pontos, bool negrito = true) {
+void fonte(QWidget* widget, int pontos, bool negrito = true)
+{
     QFont f = widget->font();
     f.setPointSize(pontos);
     f.setBold(negrito);
     widget->setFont(f);
 }
 
-void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c) {
+void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c)
+{
     QPalette p = widget->palette();
     p.setColor(papel, c);
     widget->setPalette(p);
@@ -50,12 +52,13 @@ void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c) {
 TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     : TCF_Single_Form7(parent),
       m_estacao(std::make_unique<EstacaoClassificacao>(Global_Library->DBXConnection, *this)),
-      m_comPortLeitor(std::make_unique<SerialReaderPort>()) {
+      m_comPortLeitor(std::make_unique<SerialReaderPort>())
+{
     setObjectName(QStringLiteral("F_ClassificacaoFinal"));
     setWindowTitle(QStringLiteral("Classificação Final"));
     // Minimise and close only.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     Localizar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     LimparFiltro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
     Sair1->setText(QStringLiteral("Sair"));
@@ -101,13 +104,12 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_entrada = new EntradaIdentificacao(*this);
     // The reader's occurrence commands act on the occurrence panel.
     m_entrada->adicionarOcorrencia = [this] { adicionarOcorrencia(); };
-    m_entrada->ativaDesativaModoExclusaoOcorrencia = [this](bool ativo) {
-        ativaDesativaModoExclusaoOcorrencia(ativo);
-    };
+    m_entrada->ativaDesativaModoExclusaoOcorrencia = [this](bool ativo) { ativaDesativaModoExclusaoOcorrencia(ativo); };
     m_entrada->modoExclusaoOcorrenciaAtivo = [this] { return m_gravacao->ocorrencias.modoExclusao(); };
 }
 
-TF_ClassificacaoFinal::~TF_ClassificacaoFinal() {
+TF_ClassificacaoFinal::~TF_ClassificacaoFinal()
+{
     if (!m_fechado)
         FormClose();
 }
@@ -133,8 +135,8 @@ void TF_ClassificacaoFinal::ligarControles() {
     EstacaoClassificacao& e = *m_estacao;
     ligarPar(e.listas.Q_Especie, DBEditEspecie, DBLookupComboBox1, QStringLiteral("ID_ESPECIE_GADO"),
              QStringLiteral("DESCRICAO"));
-    ligarPar(e.listas.Q_Tipificacao, DBEditTipificacao, DBLookupComboBox2,
-             QStringLiteral("ID_TIPIFICACAO_GADO"), QStringLiteral("DESCRICAO"));
+    ligarPar(e.listas.Q_Tipificacao, DBEditTipificacao, DBLookupComboBox2, QStringLiteral("ID_TIPIFICACAO_GADO"),
+             QStringLiteral("DESCRICAO"));
     ligarPar(e.listas.Q_TipiicacaoCarcaca, DBEdiTipificacaoCarcaca, DBLookupComboBox4,
              QStringLiteral("ID_TIPIFICACAO_CARCACA"), QStringLiteral("DESCRICAO"));
     ligarPar(e.listas.Q_Qualidade, DBEditQualidade, DBLookupComboBox3, QStringLiteral("ID_QUALIDADE_CARCACA"),
@@ -143,23 +145,23 @@ void TF_ClassificacaoFinal::ligarControles() {
     cmbOcorrencia->setModel(new ListaDadosModel(&e.listas.Q_Ocorrencia, {{QStringLiteral("CODIGO"), {}}},
                                                 QStringLiteral("ID_OCORRENCIA_QUALIDADE"), cmbOcorrencia));
 
-    grdCarcacasClassificadas->setModel(
-        new ListaDadosModel(&e.progresso.Q_CarcacasClassificadas,
-                            {{QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("Sequência")},
-                             {QStringLiteral("BANDA"), QStringLiteral("Banda")},
-                             {QStringLiteral("HORA_CLASSIFICACAO"), QStringLiteral("Hora Classificação")},
-                             {QStringLiteral("SIGLA"), QStringLiteral("Habilitação")}},
-                            QStringLiteral("ID_REGISTRO_ABATE"), grdCarcacasClassificadas));
+    grdCarcacasClassificadas->setModel(new ListaDadosModel(&e.progresso.Q_CarcacasClassificadas,
+                                                           {{QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("Sequência")},
+                                                            {QStringLiteral("BANDA"), QStringLiteral("Banda")},
+                                                            {QStringLiteral("HORA_CLASSIFICACAO"),
+                                                             QStringLiteral("Hora Classificação")},
+                                                            {QStringLiteral("SIGLA"), QStringLiteral("Habilitação")}},
+                                                           QStringLiteral("ID_REGISTRO_ABATE"), grdCarcacasClassificadas));
     ligarGrade(e.progresso.Q_CarcacasClassificadas, grdCarcacasClassificadas);
     grdClassificados->setModel(new ListaDadosModel(&e.progresso.Q_Classificados,
                                                    {{QStringLiteral("LOTE"), QStringLiteral("Lote")},
                                                     {QStringLiteral("GENERO"), QStringLiteral("Genero")},
                                                     {QStringLiteral("QTDE"), QStringLiteral("Qtde.")}},
                                                    {}, grdClassificados));
-    grdAClassificar->setModel(new ListaDadosModel(
-        &e.progresso.Q_AClassificar,
-        {{QStringLiteral("LOTE"), QStringLiteral("Lote")}, {QStringLiteral("QTDE"), QStringLiteral("Qtde.")}},
-        {}, grdAClassificar));
+    grdAClassificar->setModel(new ListaDadosModel(&e.progresso.Q_AClassificar,
+                                                  {{QStringLiteral("LOTE"), QStringLiteral("Lote")},
+                                                   {QStringLiteral("QTDE"), QStringLiteral("Qtde.")}},
+                                                  {}, grdAClassificar));
     ligarGrade(e.progresso.Q_Classificados, grdClassificados);
     ligarGrade(e.progresso.Q_AClassificar, grdAClassificar);
     connect(&e.progresso.Q_UltimaClassificacao, &ListaDados::reaberta, this, [this] {
@@ -167,14 +169,14 @@ void TF_ClassificacaoFinal::ligarControles() {
         lblUltimaSequencia->setText(ultima.isNull() ? QString() : ultima.toString());
     });
     connect(&e.registro, &RegistroAbate::mudou, this, &TF_ClassificacaoFinal::mostrarRegistro);
-    connect(&e.cdsParametroBalanca, &ParametroBalancaEstacao::mudou, this,
-            &TF_ClassificacaoFinal::mostrarPortas);
+    connect(&e.cdsParametroBalanca, &ParametroBalancaEstacao::mudou, this, &TF_ClassificacaoFinal::mostrarPortas);
     connect(&e, &EstacaoClassificacao::dataAbateMudou, this,
             [this] { cxDateEditDataAbate->setDate(m_estacao->dataAbate()); });
 }
 
-void TF_ClassificacaoFinal::ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo,
-                                     const QString& chave, const QString& texto) {
+void TF_ClassificacaoFinal::ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo, const QString& chave,
+                                     const QString& texto)
+{
     combo->setModel(new ListaDadosModel(&lista, {{texto, {}}}, chave, combo));
     connect(&lista, &ListaDados::linhaMudou, this, [&lista, campo, combo, texto] {
         const QSignalBlocker bloqueio(combo);
@@ -193,7 +195,8 @@ void TF_ClassificacaoFinal::ligarPar(ListaDados& lista, QLineEdit* campo, QCombo
     });
 }
 
-void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade) {
+void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade)
+{
     connect(&lista, &ListaDados::linhaMudou, grade, [&lista, grade] {
         if (lista.linhaAtual() < 0)
             return;
@@ -209,7 +212,8 @@ void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade) {
             });
 }
 
-void TF_ClassificacaoFinal::mostrarRegistro() {
+void TF_ClassificacaoFinal::mostrarRegistro()
+{
     const RegistroAbate& r = m_estacao->registro;
     const auto mostrar = [&r](QLabel* label, const char* coluna) {
         const QVariant v = r.valor(QLatin1String(coluna));
@@ -220,7 +224,8 @@ void TF_ClassificacaoFinal::mostrarRegistro() {
     mostrar(DBText3, "SEQUENCIA_ABATE");
 }
 
-void TF_ClassificacaoFinal::mostrarPortas() {
+void TF_ClassificacaoFinal::mostrarPortas()
+{
     ParametroBalancaEstacao& p = m_estacao->cdsParametroBalanca;
     const auto mostrar = [&p](QComboBox* combo, const QString& coluna) {
         const QSignalBlocker bloqueio(combo);
@@ -231,7 +236,8 @@ void TF_ClassificacaoFinal::mostrarPortas() {
     mostrar(cmbPorta2, QStringLiteral("PORTA_IMPRESSORA_2"));
 }
 
-void TF_ClassificacaoFinal::portaEscolhida(QComboBox* combo, const QString& coluna) {
+void TF_ClassificacaoFinal::portaEscolhida(QComboBox* combo, const QString& coluna)
+{
     try {
         if (m_estacao->cdsParametroBalanca.temLinha()) {
             const QString porta = combo->currentText();
@@ -243,17 +249,20 @@ void TF_ClassificacaoFinal::portaEscolhida(QComboBox* combo, const QString& colu
     }
 }
 
-QTimer* TF_ClassificacaoFinal::TimerClassificados() const {
+QTimer* TF_ClassificacaoFinal::TimerClassificados() const
+{
     return &m_estacao->progresso.TimerClassificados;
 }
 
-void TF_ClassificacaoFinal::setComPortLeitor(std::unique_ptr<ReaderPort> port) {
+void TF_ClassificacaoFinal::setComPortLeitor(std::unique_ptr<ReaderPort> port)
+{
     m_comPortLeitor = std::move(port);
     if (m_entrada)
         m_entrada->ligarPorta();
 }
 
-void TF_ClassificacaoFinal::ajustarTamanho() {
+void TF_ClassificacaoFinal::ajustarTamanho()
+{
     int altura = m_enderecamento ? kAlturaComEnderecamento : kAlturaSemEnderecamento;
     if (!pnlIdade->isHidden())
         altura += kAlturaIdade;
@@ -265,7 +274,8 @@ void TF_ClassificacaoFinal::ajustarTamanho() {
 
 // --- Start-up ---------------------------------------------------------------------------------
 
-void TF_ClassificacaoFinal::showEvent(QShowEvent* event) {
+void TF_ClassificacaoFinal::showEvent(QShowEvent* event)
+{
     TCF_Single_Form7::showEvent(event);
     if (m_fechado) {
         m_fechado = false;
@@ -282,7 +292,8 @@ void TF_ClassificacaoFinal::showEvent(QShowEvent* event) {
     }
 }
 
-void TF_ClassificacaoFinal::FormShow() {
+void TF_ClassificacaoFinal::FormShow()
+{
     m_inicioPendente = false;
     EstacaoClassificacao& e = *m_estacao;
     try {
@@ -355,16 +366,19 @@ void TF_ClassificacaoFinal::FormShow() {
     Q_EMIT inicioTerminado();
 }
 
-bool TF_ClassificacaoFinal::InformaGenero() {
+bool TF_ClassificacaoFinal::InformaGenero()
+{
     lblEspecie->setText(m_estacao->rotuloEspecie());
     return m_estacao->InformaGenero();
 }
 
-void TF_ClassificacaoFinal::AtualizaListasClassificacao() {
+void TF_ClassificacaoFinal::AtualizaListasClassificacao()
+{
     pnlClassificados->setVisible(m_estacao->progresso.AtualizaListasClassificacao());
 }
 
-void TF_ClassificacaoFinal::ConfigurarPaineis() {
+void TF_ClassificacaoFinal::ConfigurarPaineis()
+{
     const ParametrosClassificacao& p = m_estacao->Q_Parametros;
     const bool classificados = p.modoClassificacaoFinal() == 0;
     const bool ocorrencias = p.utilizaApontamentoOcorrencia();
@@ -378,7 +392,8 @@ void TF_ClassificacaoFinal::ConfigurarPaineis() {
         ConfigurarOcorrencias();
 }
 
-void TF_ClassificacaoFinal::ConfigurarModoEntrada() {
+void TF_ClassificacaoFinal::ConfigurarModoEntrada()
+{
     const TParametrizacaoPeriferico& p = m_estacao->parametroPeriferico;
     CheckBoxManual->setEnabled(true);
     fonte(EditCracha, 35);
@@ -411,11 +426,13 @@ void TF_ClassificacaoFinal::ConfigurarModoEntrada() {
     }
 }
 
-void TF_ClassificacaoFinal::AbrirLeitor() {
+void TF_ClassificacaoFinal::AbrirLeitor()
+{
     m_entrada->AbrirLeitor();
 }
 
-void TF_ClassificacaoFinal::B_GravaClick() {
+void TF_ClassificacaoFinal::B_GravaClick()
+{
     try {
         m_gravacao->B_GravaClick();
     } catch (const AppError& error) {
@@ -423,23 +440,27 @@ void TF_ClassificacaoFinal::B_GravaClick() {
     }
 }
 
-void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas() {
+void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas()
+{
     // Label job object and printing plan: built by the labels.
 }
 
-void TF_ClassificacaoFinal::ConfigurarOcorrencias() {
+void TF_ClassificacaoFinal::ConfigurarOcorrencias()
+{
     ativaDesativaModoExclusaoOcorrencia(false);
     m_estacao->banda = cmbBandaOcorrencia->currentText().trimmed();
     m_estacao->listas.abrirOcorrencia();
 }
 
-void TF_ClassificacaoFinal::AbrirListaEnderecos() {
+void TF_ClassificacaoFinal::AbrirListaEnderecos()
+{
     // Address list and chamber figures: built with the addressing.
 }
 
 // --- Record lookup ----------------------------------------------------------------------------
 
-void TF_ClassificacaoFinal::LocalizaRegistroAbate() {
+void TF_ClassificacaoFinal::LocalizaRegistroAbate()
+{
     try {
         QString texto = EditCracha->text();
         const EstacaoClassificacao::Localizacao resultado = m_estacao->LocalizaRegistroAbate(texto);
@@ -457,11 +478,13 @@ void TF_ClassificacaoFinal::LocalizaRegistroAbate() {
     EditCracha->setFocus();
 }
 
-void TF_ClassificacaoFinal::mostrarErro(const QString& texto) {
+void TF_ClassificacaoFinal::mostrarErro(const QString& texto)
+{
     QMessageBox::critical(this, QStringLiteral("Erro"), texto);
 }
 
-bool TF_ClassificacaoFinal::FormKeyPress(QKeyEvent* event) {
+bool TF_ClassificacaoFinal::FormKeyPress(QKeyEvent* event)
+{
     // Hot keys and the keyboard reader's codes come first.
     if (m_entrada->FormKeyPress(event, ActiveControl()))
         return true;
@@ -475,7 +498,8 @@ bool TF_ClassificacaoFinal::FormKeyPress(QKeyEvent* event) {
     return TCF_Single_Form7::FormKeyPress(event);
 }
 
-void TF_ClassificacaoFinal::keyPressEvent(QKeyEvent* event) {
+void TF_ClassificacaoFinal::keyPressEvent(QKeyEvent* event)
+{
     // Escape never closes the station.
     if (event->key() == Qt::Key_Escape) {
         event->accept();
@@ -486,31 +510,37 @@ void TF_ClassificacaoFinal::keyPressEvent(QKeyEvent* event) {
 
 // --- Messages ---------------------------------------------------------------------------------
 
-QString TF_ClassificacaoFinal::perguntarPorta(const QString& texto) {
+QString TF_ClassificacaoFinal::perguntarPorta(const QString& texto)
+{
     return TF_Mensagem7::PerguntarPorta(this, texto);
 }
 
-void TF_ClassificacaoFinal::aviso(const QString& texto, int tamanhoFonte) {
+void TF_ClassificacaoFinal::aviso(const QString& texto, int tamanhoFonte)
+{
     TF_Mensagem7::Aviso(this, texto, tamanhoFonte);
 }
 
-void TF_ClassificacaoFinal::avisoFixo(const QString& texto, int tamanhoFonte) {
+void TF_ClassificacaoFinal::avisoFixo(const QString& texto, int tamanhoFonte)
+{
     TF_Mensagem7::AvisoFixo(this, texto, tamanhoFonte);
 }
 
-void TF_ClassificacaoFinal::DefinirPorta(const QString& porta) {
+void TF_ClassificacaoFinal::DefinirPorta(const QString& porta)
+{
     m_estacao->porta = porta;
 }
 
 // --- Closing ----------------------------------------------------------------------------------
 
-void TF_ClassificacaoFinal::done(int result) {
+void TF_ClassificacaoFinal::done(int result)
+{
     if (!m_fechado)
         FormClose();
     TCF_Single_Form7::done(result);
 }
 
-void TF_ClassificacaoFinal::FormClose() {
+void TF_ClassificacaoFinal::FormClose()
+{
     m_fechado = true;
     m_inicioPendente = false;
     // A hidden station keeps no timers running.
@@ -524,47 +554,56 @@ void TF_ClassificacaoFinal::FormClose() {
 
 // --- The save's screen ------------------------------------------------------------------------
 
-QString TF_ClassificacaoFinal::textoCracha() const {
+QString TF_ClassificacaoFinal::textoCracha() const
+{
     return EditCracha->text();
 }
 
-void TF_ClassificacaoFinal::limparCracha() {
+void TF_ClassificacaoFinal::limparCracha()
+{
     EditCracha->clear();
 }
 
-void TF_ClassificacaoFinal::focarCracha() {
+void TF_ClassificacaoFinal::focarCracha()
+{
     EditCracha->setFocus();
 }
 
-bool TF_ClassificacaoFinal::painelIdadeVisivel() const {
+bool TF_ClassificacaoFinal::painelIdadeVisivel() const
+{
     return !pnlIdade->isHidden();
 }
 
-bool TF_ClassificacaoFinal::campoEnderecoVisivel() const {
+bool TF_ClassificacaoFinal::campoEnderecoVisivel() const
+{
     return m_enderecamento && !DBEditEnderecamento->isHidden();
 }
 
-QString TF_ClassificacaoFinal::textoEndereco() const {
+QString TF_ClassificacaoFinal::textoEndereco() const
+{
     return campoEnderecoVisivel() ? DBEditEnderecamento->text() : QString();
 }
 
-bool TF_ClassificacaoFinal::painelOcorrenciasVisivel() const {
+bool TF_ClassificacaoFinal::painelOcorrenciasVisivel() const
+{
     return m_estacao->Q_Parametros.utilizaApontamentoOcorrencia() && !pnlOcorrenciasQualidades->isHidden();
 }
 
-void TF_ClassificacaoFinal::alerta(const QString& texto, int tamanhoFonte) {
+void TF_ClassificacaoFinal::alerta(const QString& texto, int tamanhoFonte)
+{
     TF_Mensagem7::MostrarMensagem(this, texto, tamanhoFonte);
 }
 
-void TF_ClassificacaoFinal::limparLeitorUSB() {
+void TF_ClassificacaoFinal::limparLeitorUSB()
+{
     m_estacao->vCodigoBarraUSB.clear();
 }
 
-void TF_ClassificacaoFinal::resetarTela() {
-    for (QWidget* seletor :
-         {static_cast<QWidget*>(DBLookupComboBox1), static_cast<QWidget*>(DBLookupComboBox2),
-          static_cast<QWidget*>(DBLookupComboBox3), static_cast<QWidget*>(DBLookupComboBox4),
-          static_cast<QWidget*>(DBLookupComboBox5)})
+void TF_ClassificacaoFinal::resetarTela()
+{
+    for (QWidget* seletor : {static_cast<QWidget*>(DBLookupComboBox1), static_cast<QWidget*>(DBLookupComboBox2),
+                             static_cast<QWidget*>(DBLookupComboBox3), static_cast<QWidget*>(DBLookupComboBox4),
+                             static_cast<QWidget*>(DBLookupComboBox5)})
         seletor->hide();
     if (painelIdadeVisivel())
         cmbIdade->hide();
@@ -587,7 +626,8 @@ void TF_ClassificacaoFinal::resetarTela() {
 
 // --- Quality occurrences ----------------------------------------------------------------------
 
-void TF_ClassificacaoFinal::ligarOcorrencias() {
+void TF_ClassificacaoFinal::ligarOcorrencias()
+{
     auto* modelo = new QStandardItemModel(0, 2, grdOcorrencias);
     modelo->setHorizontalHeaderLabels({QStringLiteral("Banda"), QStringLiteral("Ocorrência")});
     grdOcorrencias->setModel(modelo);
@@ -604,8 +644,7 @@ void TF_ClassificacaoFinal::ligarOcorrencias() {
         cor(btnAdicionarOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : kNavy);
         cor(btnExcluirOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : QColor(Qt::red));
         // 8421631 is BGR for a light red.
-        cor(grdOcorrencias, QPalette::Base,
-            ativo ? QColor(0xFF, 0x80, 0x80) : palette().color(QPalette::Base));
+        cor(grdOcorrencias, QPalette::Base, ativo ? QColor(0xFF, 0x80, 0x80) : palette().color(QPalette::Base));
         btnAdicionarOcorrencia->setEnabled(!ativo);
     });
     connect(btnAdicionarOcorrencia, &QToolButton::clicked, this, &TF_ClassificacaoFinal::adicionarOcorrencia);
@@ -620,7 +659,8 @@ void TF_ClassificacaoFinal::ligarOcorrencias() {
             [this](int linha) { m_estacao->listas.Q_Ocorrencia.irPara(linha); });
 }
 
-void TF_ClassificacaoFinal::mostrarOcorrencias() {
+void TF_ClassificacaoFinal::mostrarOcorrencias()
+{
     auto* modelo = static_cast<QStandardItemModel*>(grdOcorrencias->model());
     const QList<OcorrenciasPendentes::Linha>& linhas = m_gravacao->ocorrencias.linhas();
     modelo->setRowCount(int(linhas.size()));
@@ -630,11 +670,11 @@ void TF_ClassificacaoFinal::mostrarOcorrencias() {
     }
 }
 
-void TF_ClassificacaoFinal::adicionarOcorrencia() {
+void TF_ClassificacaoFinal::adicionarOcorrencia()
+{
     const ListaDados& lista = m_estacao->listas.Q_Ocorrencia;
     const int linha = cmbOcorrencia->currentIndex();
-    const QVariant id =
-        linha >= 0 ? lista.valor(linha, QStringLiteral("ID_OCORRENCIA_QUALIDADE")) : QVariant();
+    const QVariant id = linha >= 0 ? lista.valor(linha, QStringLiteral("ID_OCORRENCIA_QUALIDADE")) : QVariant();
     const QString codigo = cmbOcorrencia->currentText();
     const QString banda = m_estacao->banda;
     const OcorrenciasPendentes::Resultado resultado = m_gravacao->ocorrencias.adicionar(id, codigo, banda);
@@ -644,12 +684,14 @@ void TF_ClassificacaoFinal::adicionarOcorrencia() {
     EditCracha->setFocus();
 }
 
-void TF_ClassificacaoFinal::excluirOcorrencia() {
+void TF_ClassificacaoFinal::excluirOcorrencia()
+{
     // Like the list it shows, the grid's current row is the first until the operator moves it.
     const QModelIndex atual = grdOcorrencias->currentIndex();
     m_gravacao->ocorrencias.remover(atual.isValid() ? atual.row() : 0);
 }
 
-void TF_ClassificacaoFinal::ativaDesativaModoExclusaoOcorrencia(bool ativo) {
+void TF_ClassificacaoFinal::ativaDesativaModoExclusaoOcorrencia(bool ativo)
+{
     m_gravacao->ocorrencias.ativaDesativaModoExclusao(ativo);
 }

@@ -12,7 +12,8 @@ void valores(QComboBox* c, std::initializer_list<int> lista) {
         c->setItemData(i++, v);
 }
 
-void escolher(QComboBox* c, const QVariant& valor) {
+void escolher(QComboBox* c, const QVariant& valor)
+{
     const int i = c->findData(valor);
     if (i >= 0)
         c->setCurrentIndex(i);
@@ -20,12 +21,12 @@ void escolher(QComboBox* c, const QVariant& valor) {
 } // namespace
 
 TF_ConfiguraLeitor::TF_ConfiguraLeitor(const SerialSettings& atual, QWidget* parent)
-    : QDialog(parent), m_atual(atual) {
+    : QDialog(parent), m_atual(atual)
+{
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
-                       QStringLiteral("COM4")};
+    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (!portas.contains(info.systemLocation()))
             portas << info.systemLocation();
@@ -54,7 +55,8 @@ TF_ConfiguraLeitor::TF_ConfiguraLeitor(const SerialSettings& atual, QWidget* par
     connect(btnCancela, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-SerialSettings TF_ConfiguraLeitor::configuracao() const {
+SerialSettings TF_ConfiguraLeitor::configuracao() const
+{
     SerialSettings s = m_atual;
     const QString porta = cmbPorta->currentText().trimmed();
     if (!porta.isEmpty())
