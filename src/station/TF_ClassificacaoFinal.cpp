@@ -7,8 +7,11 @@
 #include "platform/SerialReaderPort.h"
 #include "station/EntradaIdentificacao.h"
 #include "station/EstacaoClassificacao.h"
+#include "station/InicioEstacao.h"
 #include "station/ListaDadosModel.h"
+#include "station/PainelOcorrencias.h"
 #include "station/ReaderPortConfigurator.h"
+#include "station/TelaGravacaoClassificacao.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,8 +90,10 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     delete pnlFerramentas;
     pnlFerramentas = nullptr;
     ligarControles();
-    m_gravacao = std::make_unique<GravacaoClassificacao>(*m_estacao, *this, *this);
-    ligarOcorrencias();
+    m_telaGravacao = std::make_unique<TelaGravacaoClassificacao>(*this);
+    m_gravacao = std::make_unique<GravacaoClassificacao>(*m_estacao, *this, *m_telaGravacao);
+    m_ocorrencias = new PainelOcorrencias(*this, m_gravacao->ocorrencias);
+    m_inicio = std::make_unique<InicioEstacao>(*this);
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -295,68 +300,7 @@ void TF_ClassificacaoFinal::showEvent(QShowEvent* event)
 void TF_ClassificacaoFinal::FormShow()
 {
     m_inicioPendente = false;
-    EstacaoClassificacao& e = *m_estacao;
-    try {
-        e.progresso.TimerClassificados.stop();
-        e.prepararInicio();
-        e.lerDataAbate();
-        e.abrirLinhaProducao();
-        e.lerTipoSequenciaAbate();
-
-        if (e.parametroPeriferico.TerminalSemPortaSerial != 0) {
-            B_Porta->setEnabled(false);
-        } else {
-            B_Porta->setEnabled(true);
-            AbrirLeitor();
-        }
-        ConfigurarModoEntrada();
-
-        e.abrirParametros();
-        TimerFocoAutomatico->stop();
-        if (e.Q_Parametros.manterFoco())
-            TimerFocoAutomatico->start();
-        pnlIdade->setVisible(e.Q_Parametros.informarIdade());
-
-        m_enderecamento = e.usaEnderecamento();
-        pnlEnderecamento->setVisible(m_enderecamento);
-        lblEnderecamento->setVisible(m_enderecamento);
-        DBEditEnderecamento->setVisible(m_enderecamento);
-        GroupBox3->setVisible(m_enderecamento);
-        DBLookupComboBox5->hide();
-        m_paisComListas = e.paisComListas();
-        ajustarTamanho();
-
-        if (!InformaGenero())
-            DBLookupComboBox1->hide();
-
-        lblPortasImpressora->setText(QStringLiteral("Impressora"));
-        try {
-            e.configurarPortasImpressora();
-        } catch (...) {
-            cmbPorta2->setVisible(e.cdsParametroBalanca.porta2Informada());
-            throw;
-        }
-        cmbPorta2->setVisible(e.cdsParametroBalanca.porta2Informada());
-
-        e.lerUltimoCracha();
-        if (e.carregarPadroesUltimaClassificacao()) {
-            // Shown whether or not addressing is in use (inside the addressing row it only
-            // shows with it).
-            DBLookupComboBox5->show();
-            AbrirListaEnderecos();
-        }
-        AtualizaListasClassificacao();
-        ConfigurarPaineis();
-        ConfigurarImpressaoEtiquetas();
-        const bool qualidadeManual = e.Q_Parametros.utilizaClassAutoCarcaca() == 0;
-        DBLookupComboBox3->setEnabled(qualidadeManual);
-        DBEditQualidade->setEnabled(qualidadeManual);
-        e.progresso.TimerClassificados.start();
-    } catch (const AppError& error) {
-        TF_Mensagem7::MostrarMensagem(this, error.message(), 12);
-    } catch (const std::exception& error) {
-        TF_Mensagem7::MostrarMensagem(this, QString::fromUtf8(error.what()), 12);
-    }
+    m_inicio->executar();
 
     // The graphics list of the label printers is reopened by the graphics upload.
     m_playerOkArquivo = SoundFiles::ok();
@@ -436,7 +380,7 @@ void TF_ClassificacaoFinal::B_GravaClick()
     try {
         m_gravacao->B_GravaClick();
     } catch (const AppError& error) {
-        alerta(error.message(), 12);
+        m_telaGravacao->alerta(error.message(), 12);
     }
 }
 
@@ -447,9 +391,7 @@ void TF_ClassificacaoFinal::ConfigurarImpressaoEtiquetas()
 
 void TF_ClassificacaoFinal::ConfigurarOcorrencias()
 {
-    ativaDesativaModoExclusaoOcorrencia(false);
-    m_estacao->banda = cmbBandaOcorrencia->currentText().trimmed();
-    m_estacao->listas.abrirOcorrencia();
+    m_ocorrencias->configurar();
 }
 
 void TF_ClassificacaoFinal::AbrirListaEnderecos()
@@ -552,146 +494,19 @@ void TF_ClassificacaoFinal::FormClose()
     ReaderPortConfigurator().fecharLeitor(*m_comPortLeitor);
 }
 
-// --- The save's screen ------------------------------------------------------------------------
-
-QString TF_ClassificacaoFinal::textoCracha() const
-{
-    return EditCracha->text();
-}
-
-void TF_ClassificacaoFinal::limparCracha()
-{
-    EditCracha->clear();
-}
-
-void TF_ClassificacaoFinal::focarCracha()
-{
-    EditCracha->setFocus();
-}
-
-bool TF_ClassificacaoFinal::painelIdadeVisivel() const
-{
-    return !pnlIdade->isHidden();
-}
-
-bool TF_ClassificacaoFinal::campoEnderecoVisivel() const
-{
-    return m_enderecamento && !DBEditEnderecamento->isHidden();
-}
-
-QString TF_ClassificacaoFinal::textoEndereco() const
-{
-    return campoEnderecoVisivel() ? DBEditEnderecamento->text() : QString();
-}
-
-bool TF_ClassificacaoFinal::painelOcorrenciasVisivel() const
-{
-    return m_estacao->Q_Parametros.utilizaApontamentoOcorrencia() && !pnlOcorrenciasQualidades->isHidden();
-}
-
-void TF_ClassificacaoFinal::alerta(const QString& texto, int tamanhoFonte)
-{
-    TF_Mensagem7::MostrarMensagem(this, texto, tamanhoFonte);
-}
-
-void TF_ClassificacaoFinal::limparLeitorUSB()
-{
-    m_estacao->vCodigoBarraUSB.clear();
-}
-
-void TF_ClassificacaoFinal::resetarTela()
-{
-    for (QWidget* seletor : {static_cast<QWidget*>(DBLookupComboBox1), static_cast<QWidget*>(DBLookupComboBox2),
-                             static_cast<QWidget*>(DBLookupComboBox3), static_cast<QWidget*>(DBLookupComboBox4),
-                             static_cast<QWidget*>(DBLookupComboBox5)})
-        seletor->hide();
-    if (painelIdadeVisivel())
-        cmbIdade->hide();
-    EditCracha->clear();
-    // Unchecking runs the manual-entry handler; an unchecked box gets the entry mode again.
-    if (CheckBoxManual->isChecked())
-        CheckBoxManual->setChecked(false);
-    else
-        ConfigurarModoEntrada();
-    EditCracha->setFocus();
-    try {
-        if (m_playerOkAtivo)
-            SoundPlayer::current().play(m_playerOkArquivo);
-        else
-            QApplication::beep();
-    } catch (...) {
-        // A sound that fails is not the operator's concern.
-    }
-}
-
 // --- Quality occurrences ----------------------------------------------------------------------
-
-void TF_ClassificacaoFinal::ligarOcorrencias()
-{
-    auto* modelo = new QStandardItemModel(0, 2, grdOcorrencias);
-    modelo->setHorizontalHeaderLabels({QStringLiteral("Banda"), QStringLiteral("Ocorrência")});
-    grdOcorrencias->setModel(modelo);
-    OcorrenciasPendentes& o = m_gravacao->ocorrencias;
-    connect(&o, &OcorrenciasPendentes::alterada, this, &TF_ClassificacaoFinal::mostrarOcorrencias);
-    connect(&o, &OcorrenciasPendentes::modoExclusaoAlterado, this, [this](bool ativo) {
-        m_estacao->ModoExclusaoOcorrenciaAtivo = ativo;
-        const QColor fundo = ativo ? QColor(Qt::red) : palette().color(QPalette::Button);
-        const QColor texto = ativo ? QColor(Qt::white) : QColor(Qt::black);
-        pnlOcorrenciasQualidades->setAutoFillBackground(true);
-        cor(pnlOcorrenciasQualidades, QPalette::Window, fundo);
-        for (QLabel* label : pnlOcorrenciasQualidades->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
-            cor(label, QPalette::WindowText, texto);
-        cor(btnAdicionarOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : kNavy);
-        cor(btnExcluirOcorrencia, QPalette::ButtonText, ativo ? QColor(Qt::white) : QColor(Qt::red));
-        // 8421631 is BGR for a light red.
-        cor(grdOcorrencias, QPalette::Base, ativo ? QColor(0xFF, 0x80, 0x80) : palette().color(QPalette::Base));
-        btnAdicionarOcorrencia->setEnabled(!ativo);
-    });
-    connect(btnAdicionarOcorrencia, &QToolButton::clicked, this, &TF_ClassificacaoFinal::adicionarOcorrencia);
-    connect(btnExcluirOcorrencia, &QToolButton::clicked, this, &TF_ClassificacaoFinal::excluirOcorrencia);
-    // Close-up of the band selector.
-    connect(cmbBandaOcorrencia, &QComboBox::activated, this, [this] {
-        const QString banda = cmbBandaOcorrencia->currentText().trimmed();
-        if (banda != m_estacao->banda)
-            m_estacao->banda = banda;
-    });
-    connect(cmbOcorrencia, &QComboBox::activated, &m_estacao->listas.Q_Ocorrencia,
-            [this](int linha) { m_estacao->listas.Q_Ocorrencia.irPara(linha); });
-}
-
-void TF_ClassificacaoFinal::mostrarOcorrencias()
-{
-    auto* modelo = static_cast<QStandardItemModel*>(grdOcorrencias->model());
-    const QList<OcorrenciasPendentes::Linha>& linhas = m_gravacao->ocorrencias.linhas();
-    modelo->setRowCount(int(linhas.size()));
-    for (int i = 0; i < linhas.size(); ++i) {
-        modelo->setItem(i, 0, new QStandardItem(linhas.at(i).banda));
-        modelo->setItem(i, 1, new QStandardItem(linhas.at(i).codigo));
-    }
-}
 
 void TF_ClassificacaoFinal::adicionarOcorrencia()
 {
-    const ListaDados& lista = m_estacao->listas.Q_Ocorrencia;
-    const int linha = cmbOcorrencia->currentIndex();
-    const QVariant id = linha >= 0 ? lista.valor(linha, QStringLiteral("ID_OCORRENCIA_QUALIDADE")) : QVariant();
-    const QString codigo = cmbOcorrencia->currentText();
-    const QString banda = m_estacao->banda;
-    const OcorrenciasPendentes::Resultado resultado = m_gravacao->ocorrencias.adicionar(id, codigo, banda);
-    const QString mensagem = OcorrenciasPendentes::mensagem(resultado, codigo, banda);
-    if (!mensagem.isEmpty())
-        alerta(mensagem, 10);
-    EditCracha->setFocus();
+    m_ocorrencias->adicionar();
 }
 
 void TF_ClassificacaoFinal::excluirOcorrencia()
 {
-    // Like the list it shows, the grid's current row is the first until the operator moves it.
-    const QModelIndex atual = grdOcorrencias->currentIndex();
-    m_gravacao->ocorrencias.remover(atual.isValid() ? atual.row() : 0);
+    m_ocorrencias->excluir();
 }
 
 void TF_ClassificacaoFinal::ativaDesativaModoExclusaoOcorrencia(bool ativo)
 {
-    m_gravacao->ocorrencias.ativaDesativaModoExclusao(ativo);
+    m_ocorrencias->ativaDesativaModoExclusao(ativo);
 }

@@ -10,6 +10,9 @@
 
 class EntradaIdentificacao;
 class EstacaoClassificacao;
+class InicioEstacao;
+class PainelOcorrencias;
+class TelaGravacaoClassificacao;
 class ListaDados;
 class QTimer;
 class ReaderPort;
@@ -22,8 +25,7 @@ class ReaderPort;
 class TF_ClassificacaoFinal : public TCF_Single_Form7,
                               public Ui::TF_ClassificacaoFinal,
                               public StationUi,
-                              public TEstacaoMensagem,
-                              public TelaGravacao {
+                              public TEstacaoMensagem {
     Q_OBJECT
 public:
     explicit TF_ClassificacaoFinal(QWidget* parent = nullptr);
@@ -75,19 +77,11 @@ public:
     QString perguntarPorta(const QString& texto) override;
     void aviso(const QString& texto, int tamanhoFonte = 0) override;
     void avisoFixo(const QString& texto, int tamanhoFonte = 0) override;
-    // TelaGravacao
-    QString textoCracha() const override;
-    void limparCracha() override;
-    void focarCracha() override;
-    bool painelIdadeVisivel() const override;
-    bool campoEnderecoVisivel() const override;
-    QString textoEndereco() const override;
-    bool painelOcorrenciasVisivel() const override;
-    void alerta(const QString& texto, int tamanhoFonte) override;
-    void limparLeitorUSB() override;
-    void resetarTela() override;
+    // True when the start-up found addressing in use.
+    bool enderecamentoAtivo() const { return m_enderecamento; }
 
-    // Occurrence panel: "+" (also the reader's occurrence command), "-", deletion mode.
+    // Occurrence panel (PainelOcorrencias): "+" (also the reader's occurrence command), "-",
+    // deletion mode.
     void adicionarOcorrencia();
     void excluirOcorrencia();
     void ativaDesativaModoExclusaoOcorrencia(bool ativo);
@@ -118,11 +112,15 @@ private:
     void ajustarTamanho();
     void FormClose();
     void mostrarErro(const QString& texto);
-    void ligarOcorrencias();
-    void mostrarOcorrencias();
+
+    // The start-up sets the layout flags below.
+    friend class InicioEstacao;
 
     std::unique_ptr<EstacaoClassificacao> m_estacao;
+    std::unique_ptr<TelaGravacaoClassificacao> m_telaGravacao;
     std::unique_ptr<GravacaoClassificacao> m_gravacao;
+    std::unique_ptr<InicioEstacao> m_inicio;
+    PainelOcorrencias* m_ocorrencias = nullptr;
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;
