@@ -2,30 +2,25 @@
 
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
-#include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "platform/SerialReaderPort.h"
 #include "station/EntradaIdentificacao.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/InicioEstacao.h"
-#include "station/ListaDadosModel.h"
+#include "station/ListasTela.h"
 #include "station/PainelOcorrencias.h"
 #include "station/ReaderPortConfigurator.h"
 #include "station/TelaGravacaoClassificacao.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressBar>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -137,96 +132,9 @@ void TF_ClassificacaoFinal::ligarControles() {
         g->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     // Lists and their controls
-    EstacaoClassificacao& e = *m_estacao;
-    ligarPar(e.listas.Q_Especie, DBEditEspecie, DBLookupComboBox1, QStringLiteral("ID_ESPECIE_GADO"),
-             QStringLiteral("DESCRICAO"));
-    ligarPar(e.listas.Q_Tipificacao, DBEditTipificacao, DBLookupComboBox2, QStringLiteral("ID_TIPIFICACAO_GADO"),
-             QStringLiteral("DESCRICAO"));
-    ligarPar(e.listas.Q_TipiicacaoCarcaca, DBEdiTipificacaoCarcaca, DBLookupComboBox4,
-             QStringLiteral("ID_TIPIFICACAO_CARCACA"), QStringLiteral("DESCRICAO"));
-    ligarPar(e.listas.Q_Qualidade, DBEditQualidade, DBLookupComboBox3, QStringLiteral("ID_QUALIDADE_CARCACA"),
-             QStringLiteral("DESCRICAO"));
-    ligarPar(e.listas.Q_Idade, edtIdade, cmbIdade, QStringLiteral("ID_IDADE"), QStringLiteral("DESCRICAO"));
-    cmbOcorrencia->setModel(new ListaDadosModel(&e.listas.Q_Ocorrencia, {{QStringLiteral("CODIGO"), {}}},
-                                                QStringLiteral("ID_OCORRENCIA_QUALIDADE"), cmbOcorrencia));
-
-    grdCarcacasClassificadas->setModel(new ListaDadosModel(&e.progresso.Q_CarcacasClassificadas,
-                                                           {{QStringLiteral("SEQUENCIA_ABATE"), QStringLiteral("Sequência")},
-                                                            {QStringLiteral("BANDA"), QStringLiteral("Banda")},
-                                                            {QStringLiteral("HORA_CLASSIFICACAO"),
-                                                             QStringLiteral("Hora Classificação")},
-                                                            {QStringLiteral("SIGLA"), QStringLiteral("Habilitação")}},
-                                                           QStringLiteral("ID_REGISTRO_ABATE"), grdCarcacasClassificadas));
-    ligarGrade(e.progresso.Q_CarcacasClassificadas, grdCarcacasClassificadas);
-    grdClassificados->setModel(new ListaDadosModel(&e.progresso.Q_Classificados,
-                                                   {{QStringLiteral("LOTE"), QStringLiteral("Lote")},
-                                                    {QStringLiteral("GENERO"), QStringLiteral("Genero")},
-                                                    {QStringLiteral("QTDE"), QStringLiteral("Qtde.")}},
-                                                   {}, grdClassificados));
-    grdAClassificar->setModel(new ListaDadosModel(&e.progresso.Q_AClassificar,
-                                                  {{QStringLiteral("LOTE"), QStringLiteral("Lote")},
-                                                   {QStringLiteral("QTDE"), QStringLiteral("Qtde.")}},
-                                                  {}, grdAClassificar));
-    ligarGrade(e.progresso.Q_Classificados, grdClassificados);
-    ligarGrade(e.progresso.Q_AClassificar, grdAClassificar);
-    connect(&e.progresso.Q_UltimaClassificacao, &ListaDados::reaberta, this, [this] {
-        const QVariant ultima = m_estacao->progresso.ultimaSequenciaClassificada();
-        lblUltimaSequencia->setText(ultima.isNull() ? QString() : ultima.toString());
-    });
-    connect(&e.registro, &RegistroAbate::mudou, this, &TF_ClassificacaoFinal::mostrarRegistro);
-    connect(&e.cdsParametroBalanca, &ParametroBalancaEstacao::mudou, this, &TF_ClassificacaoFinal::mostrarPortas);
-    connect(&e, &EstacaoClassificacao::dataAbateMudou, this,
-            [this] { cxDateEditDataAbate->setDate(m_estacao->dataAbate()); });
-}
-
-void TF_ClassificacaoFinal::ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo, const QString& chave,
-                                     const QString& texto)
-{
-    combo->setModel(new ListaDadosModel(&lista, {{texto, {}}}, chave, combo));
-    connect(&lista, &ListaDados::linhaMudou, this, [&lista, campo, combo, texto] {
-        const QSignalBlocker bloqueio(combo);
-        combo->setCurrentIndex(lista.linhaAtual());
-        const QVariant valor = lista.valor(texto);
-        campo->setText(valor.isNull() ? QString() : valor.toString());
-        campo->setCursorPosition(0);
-    });
-    // The operator's choice moves the list (and, for the species, the age list with it).
-    connect(combo, &QComboBox::activated, this, [this, &lista](int linha) {
-        try {
-            lista.irPara(linha);
-        } catch (const AppError& error) {
-            mostrarErro(error.message());
-        }
-    });
-}
-
-void TF_ClassificacaoFinal::ligarGrade(ListaDados& lista, QTableView* grade)
-{
-    connect(&lista, &ListaDados::linhaMudou, grade, [&lista, grade] {
-        if (lista.linhaAtual() < 0)
-            return;
-        // The view reports the row back; the list is already there.
-        const QModelIndex indice = grade->model()->index(lista.linhaAtual(), 0);
-        grade->setCurrentIndex(indice);
-        grade->scrollTo(indice);
-    });
-    connect(grade->selectionModel(), &QItemSelectionModel::currentRowChanged, &lista,
-            [&lista](const QModelIndex& atual) {
-                if (atual.isValid() && atual.row() != lista.linhaAtual())
-                    lista.irPara(atual.row());
-            });
-}
-
-void TF_ClassificacaoFinal::mostrarRegistro()
-{
-    const RegistroAbate& r = m_estacao->registro;
-    const auto mostrar = [&r](QLabel* label, const char* coluna) {
-        const QVariant v = r.valor(QLatin1String(coluna));
-        label->setText(v.isNull() ? QString() : v.toString());
-    };
-    mostrar(DBText1, "SEQUENCIA");
-    mostrar(DBText2, "NUMERO_LOTE");
-    mostrar(DBText3, "SEQUENCIA_ABATE");
+    m_listas = new ListasTela(*this);
+    connect(&m_estacao->cdsParametroBalanca, &ParametroBalancaEstacao::mudou, this,
+            &TF_ClassificacaoFinal::mostrarPortas);
 }
 
 void TF_ClassificacaoFinal::mostrarPortas()

@@ -11,11 +11,11 @@
 class EntradaIdentificacao;
 class EstacaoClassificacao;
 class InicioEstacao;
+class ListasTela;
 class PainelOcorrencias;
-class TelaGravacaoClassificacao;
-class ListaDados;
 class QTimer;
 class ReaderPort;
+class TelaGravacaoClassificacao;
 
 // The station screen. Creating it reads the workstation (creation steps); showing it runs the
 // start-up; closing it (any way) runs the closing steps once. It closes by hiding; its owner
@@ -103,10 +103,6 @@ protected:
 
 private:
     void ligarControles();
-    void ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo, const QString& chave,
-                  const QString& texto);
-    void ligarGrade(ListaDados& lista, QTableView* grade);
-    void mostrarRegistro();
     void mostrarPortas();
     void portaEscolhida(QComboBox* combo, const QString& coluna);
     void ajustarTamanho();
@@ -121,6 +117,7 @@ private:
     std::unique_ptr<GravacaoClassificacao> m_gravacao;
     std::unique_ptr<InicioEstacao> m_inicio;
     PainelOcorrencias* m_ocorrencias = nullptr;
+    ListasTela* m_listas = nullptr;
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;
