@@ -36,7 +36,7 @@ void TrazerJanelaFrente(QWidget* janela)
 } // namespace
 
 EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
-    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form) {
+    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form), m_manual(form) {
     connect(m_leitor, &LeitorSerialEstacao::pacoteRecebido, this,
             &EntradaIdentificacao::ProcessarPacoteLeitor);
     connect(m_form.CheckBoxManual, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(false); });
@@ -49,61 +49,9 @@ EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
 
 EntradaIdentificacao::~EntradaIdentificacao() = default;
 
-QString EntradaIdentificacao::mensagemSemPermissao()
-{
-    return QStringLiteral("\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
-                          "cadastro de funcionário!");
-}
-
-QString EntradaIdentificacao::mensagemConfirmarGenero()
-{
-    return QStringLiteral("Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
-                          "confirmar o gênero e acionar o F9");
-}
-
 QString EntradaIdentificacao::mensagemOcorrenciaNaoLocalizada()
 {
     return QStringLiteral("Atenção! Código Ocorrência não localizado. Por vafor verifique.");
-}
-
-// --- Manual entry -----------------------------------------------------------------------------
-
-void EntradaIdentificacao::CheckBoxManualClick(bool impressaoAutomatica)
-{
-    EstacaoClassificacao& e = m_form.estacao();
-    if (impressaoAutomatica && e.Q_Parametros.confirmarGeneroClasFinal() == 1)
-        m_form.aviso(mensagemConfirmarGenero(), 8);
-    if (!m_form.CheckBoxManual->isEnabled())
-        return;
-    if (m_form.CheckBoxManual->isChecked() && e.solicita_senha_class_final == 1) {
-        bool conectou = false;
-        QString usuario;
-        {
-            TF_VerificaSenha senha(&m_form, &e.conexao());
-            senha.exec();
-            conectou = senha.Conectou;
-            usuario = senha.Usuario->text();
-        }
-        bool permite = false;
-        if (conectou) {
-            try {
-                permite = RegrasEntrada::PermiteDigitarCracha(e.conexao(), usuario);
-            } catch (const AppError& falha) {
-                erro(falha.message());
-            }
-        }
-        if (conectou && permite) {
-            m_form.ConfigurarModoEntrada();
-        } else {
-            if (conectou)
-                TF_Mensagem7::AvisoGrande(&m_form, mensagemSemPermissao(), 18);
-            // Runs this handler again with manual entry off.
-            m_form.CheckBoxManual->setChecked(false);
-        }
-    } else {
-        m_form.ConfigurarModoEntrada();
-    }
-    m_form.EditCracha->setFocus();
 }
 
 // --- Keys -------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "station/EntradaManual.h"
 #include "station/KeyboardCodeCollector.h"
 #include "station/LeitorSerialEstacao.h"
 #include "station/SeletorListas.h"
@@ -15,9 +16,9 @@ class TF_ClassificacaoFinal;
 // The station screen's identification input: the serial reader port and its indicator, manual
 // entry with its permission check, the badge field's keys, the keyboard reader's command codes,
 // the hot keys, the reader packets and command codes, and the reader timers. The screen owns it
-// and forwards its form-level keys; it owns the serial reader (LeitorSerialEstacao) and the
-// lists' hot keys (SeletorListas). The rules it applies live in the widget-free classes
-// (ReaderPacket, ReaderCommand, IdentificationText, RegrasEntrada).
+// and forwards its form-level keys; it owns the serial reader (LeitorSerialEstacao), manual
+// entry (EntradaManual) and the lists' hot keys (SeletorListas). The rules it applies live in
+// the widget-free classes (ReaderPacket, ReaderCommand, IdentificationText, RegrasEntrada).
 class EntradaIdentificacao : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,7 @@ public:
     void AbrirLeitor() { m_leitor->AbrirLeitor(); }
     void B_PortaClick() { m_leitor->B_PortaClick(); }
     // Manual entry switch (also when automatic mode was toggled).
-    void CheckBoxManualClick(bool impressaoAutomatica);
+    void CheckBoxManualClick(bool impressaoAutomatica) { m_manual.CheckBoxManualClick(impressaoAutomatica); }
 
     // Form-level key handling ahead of the focused control; true consumes the key.
     bool FormKeyPress(QKeyEvent* event, QWidget* controleAtivo);
@@ -56,8 +57,8 @@ public:
     std::function<bool()> modoExclusaoOcorrenciaAtivo; // unset: the station's flag
 
     // Texts shown by the input.
-    static QString mensagemSemPermissao();
-    static QString mensagemConfirmarGenero();
+    static QString mensagemSemPermissao() { return EntradaManual::mensagemSemPermissao(); }
+    static QString mensagemConfirmarGenero() { return EntradaManual::mensagemConfirmarGenero(); }
     static QString mensagemOcorrenciaNaoLocalizada();
     static QString mensagemFalhaLeitor(const QString& detalhe) {
         return LeitorSerialEstacao::mensagemFalhaLeitor(detalhe);
@@ -82,6 +83,7 @@ private:
     TF_ClassificacaoFinal& m_form;
     LeitorSerialEstacao* m_leitor;
     SeletorListas m_listas;
+    EntradaManual m_manual;
     KeyboardCodeCollector m_coletor;
     QStringList m_pendentes; // packets that arrived while one was being handled
     bool m_processando = false;
