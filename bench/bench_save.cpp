@@ -9,11 +9,11 @@
 #include "data/Connection.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "station/EstacaoClassificacao.h"
-#include "station/GravacaoClassificacao.h"
-#include "station/IdentificationText.h"
-#include "station/ReaderPacket.h"
-#include "station/StationUi.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/save/GravacaoClassificacao.h"
+#include "station/input/IdentificationText.h"
+#include "station/input/ReaderPacket.h"
+#include "station/workstation/StationUi.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // command-code decisions and the keyboard reader's code collector.
 #include "data/AppError.h"
 #include "platform/PacketSplitter.h"
-#include "station/IdentificationText.h"
-#include "station/KeyboardCodeCollector.h"
-#include "station/ReaderCommand.h"
-#include "station/ReaderPacket.h"
-#include "station/ReaderSettings.h"
+#include "station/input/IdentificationText.h"
+#include "station/input/KeyboardCodeCollector.h"
+#include "station/input/ReaderCommand.h"
+#include "station/input/ReaderPacket.h"
+#include "station/input/ReaderSettings.h"
 #include "support/StrictWarnings.h"
 
 #include <QRandomGenerator>

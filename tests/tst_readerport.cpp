@@ -3,7 +3,7 @@
 #include "platform/FakeReaderPort.h"
 #include "platform/SerialDeviceProbe.h"
 #include "platform/SerialReaderPort.h"
-#include "station/ReaderPortConfigurator.h"
+#include "station/input/ReaderPortConfigurator.h"
 #include "support/PseudoTerminal.h"
 #include "support/StrictWarnings.h"
 

@@ -5,9 +5,9 @@
 // and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
 #include "data/Global_Library.h"
 #include "platform/FakeReaderPort.h"
-#include "station/EstacaoClassificacao.h"
-#include "station/GravacaoClassificacao.h"
-#include "station/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/save/GravacaoClassificacao.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"

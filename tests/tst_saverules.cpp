@@ -3,8 +3,8 @@
 #include "data/DbError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "station/OcorrenciasPendentes.h"
-#include "station/RegrasGravacao.h"
+#include "station/save/OcorrenciasPendentes.h"
+#include "station/save/RegrasGravacao.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 

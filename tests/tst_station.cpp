@@ -4,10 +4,10 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "platform/FakeReaderPort.h"
-#include "station/EstacaoClassificacao.h"
-#include "station/ListaDadosModel.h"
-#include "station/StationUi.h"
-#include "station/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/lookups/ListaDadosModel.h"
+#include "station/workstation/StationUi.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <memory>
 
@@ -333,6 +334,24 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(ini));
         QSettings settings(ini, QSettings::IniFormat);
         QVERIFY(settings.childGroups().contains(QStringLiteral("ComPortLeitor")));
+    }
+
+    void toolButtonsJoinTheToolStripInOrder() {
+        // The screen's form draws its tool buttons above the body; they belong on the inherited
+        // strip, after the exit button, and nothing of the drawing stays in the client area.
+        auto form = tela(1);
+        QStringList nomes;
+        for (QAction* acao : form->ToolBar1->actions()) {
+            if (QWidget* controle = form->ToolBar1->widgetForAction(acao))
+                nomes << controle->objectName();
+        }
+        QCOMPARE(nomes,
+                 (QStringList{QStringLiteral("B_Sair"), QStringLiteral("B_Grava"), QStringLiteral("B_Porta"),
+                              QStringLiteral("ComLed1"), QStringLiteral("b_UltimaEtiqueta"),
+                              QStringLiteral("b_EtiquetaBranco"), QStringLiteral("b_SegundaVia"),
+                              QStringLiteral("bEstorno"), QStringLiteral("B_CarregarGRF")}));
+        QVERIFY(!form->clientArea()->findChild<QWidget*>(QStringLiteral("pnlFerramentas")));
+        QCOMPARE(form->B_Grava->height(), 26);
     }
 
     void missingSequenceTypeStopsTheStartUp()

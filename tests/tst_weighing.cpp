@@ -2,7 +2,7 @@
 // nomenclature, against the demo plant's lots 101 (id 1) and 102 (id 2).
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "station/VinculoPesagem.h"
+#include "station/save/VinculoPesagem.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 

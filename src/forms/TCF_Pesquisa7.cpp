@@ -6,20 +6,14 @@
 
 #include <QApplication>
 #include <QBrush>
-#include <QButtonGroup>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QShortcut>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 // Rows whose active column is not 1 are drawn in red.
@@ -47,83 +41,10 @@ bool ehRowid(const QString& nome)
 
 TCF_Pesquisa7::TCF_Pesquisa7(QWidget* parent) : QDialog(parent), m_modelo(new ModeloGrade(this))
 {
-    setWindowTitle(QStringLiteral("Pesquisa "));
-    resize(680, 440);
-    auto* layout = new QVBoxLayout(this);
-
-    pnlPesquisa = new QWidget(this);
-    pnlPesquisa->setObjectName(QStringLiteral("pnlPesquisa"));
-    auto* grade = new QGridLayout(pnlPesquisa);
-    grade->setContentsMargins(0, 0, 0, 0);
-    edtPesquisa = new QLineEdit(pnlPesquisa);
-    edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
-    btnLocalizar = new QPushButton(QStringLiteral("&Localizar"), pnlPesquisa);
-    btnLocalizar->setObjectName(QStringLiteral("btnLocalizar"));
-    btnLocalizar->setAutoDefault(false);
-    btnLocalizar->setEnabled(false);
-    ComboBox1 = new QComboBox(pnlPesquisa);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(pnlPesquisa);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    setupUi(this);
     ComboBox2->addItems(PesquisaSql::operadores());
-    rbMaiusculas = new QRadioButton(QStringLiteral("&Maiúsculas"), pnlPesquisa);
-    rbMaiusculas->setObjectName(QStringLiteral("rbMaiusculas"));
-    rbMaiusculas->setChecked(true);
-    rbMinusculas = new QRadioButton(QStringLiteral("Mi&núsculas"), pnlPesquisa);
-    rbMinusculas->setObjectName(QStringLiteral("rbMinusculas"));
-    rbIdentico = new QRadioButton(QStringLiteral("&Idêntico"), pnlPesquisa);
-    rbIdentico->setObjectName(QStringLiteral("rbIdentico"));
-    auto* caixa = new QHBoxLayout;
-    caixa->addWidget(rbMaiusculas);
-    caixa->addWidget(rbMinusculas);
-    caixa->addWidget(rbIdentico);
-    caixa->addStretch();
-    grade->addWidget(new QLabel(QStringLiteral("Pesquisar:"), pnlPesquisa), 0, 0);
-    grade->addWidget(edtPesquisa, 0, 1, 1, 3);
-    grade->addWidget(btnLocalizar, 0, 4);
-    grade->addWidget(new QLabel(QStringLiteral("Campo:"), pnlPesquisa), 1, 0);
-    grade->addWidget(ComboBox1, 1, 1);
-    grade->addWidget(new QLabel(QStringLiteral("Operador:"), pnlPesquisa), 1, 2);
-    grade->addWidget(ComboBox2, 1, 3);
-    grade->addLayout(caixa, 2, 1, 1, 4);
-    grade->setColumnStretch(1, 1);
-    layout->addWidget(pnlPesquisa);
-
-    pnlOpcoes = new QWidget(this);
-    pnlOpcoes->setObjectName(QStringLiteral("pnlOpcoes"));
-    pnlOpcoes->hide();
-    layout->addWidget(pnlOpcoes);
-
-    DBGrid1 = new QTableView(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_modelo);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->verticalHeader()->hide();
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
-    DBGrid1->horizontalHeader()->setStretchLastSection(true);
-    QPalette atual = DBGrid1->palette();
-    atual.setColor(QPalette::Highlight, QColor(0x00, 0x00, 0x80));
-    atual.setColor(QPalette::HighlightedText, Qt::white);
-    DBGrid1->setPalette(atual);
-    layout->addWidget(DBGrid1, 1);
-
-    auto* rodape = new QHBoxLayout;
-    pnlSelecao = new QWidget(this);
-    pnlSelecao->setObjectName(QStringLiteral("pnlSelecao"));
-    pnlSelecao->hide();
-    rodape->addWidget(pnlSelecao);
-    rodape->addStretch();
-    btnOk = new QPushButton(QStringLiteral("&OK"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setAutoDefault(false);
-    btnCancela = new QPushButton(QStringLiteral("&Cancela"), this);
-    btnCancela->setObjectName(QStringLiteral("btnCancela"));
-    btnCancela->setAutoDefault(false);
-    rodape->addWidget(btnOk);
-    rodape->addWidget(btnCancela);
-    layout->addLayout(rodape);
 
     connect(edtPesquisa, &QLineEdit::textChanged, this,
             [this](const QString& texto) { btnLocalizar->setEnabled(!texto.isEmpty()); });

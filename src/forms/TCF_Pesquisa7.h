@@ -2,6 +2,7 @@
 
 #include "forms/PesquisaSql.h"
 #include "forms/TParametrosPesquisa.h"
+#include "ui_TCF_Pesquisa7.h"
 
 #include <QDialog>
 #include <functional>
@@ -9,33 +10,15 @@
 
 class Connection;
 class PesquisaModel;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-class QTableView;
 
 // What the two search dialogs share: the search panel (text, column, operator, case), the grid
 // over the result, sorting by a column title, and OK/Cancel. The result comes from
-// Global_Library's connection.
-class TCF_Pesquisa7 : public QDialog {
+// Global_Library's connection. The controls come from TCF_Pesquisa7.ui: ComboBox1 lists the
+// result's columns (ROWID left out), ComboBox2 the operators; a derived dialog fills pnlOpcoes
+// and pnlSelecao, hidden otherwise.
+class TCF_Pesquisa7 : public QDialog, public Ui::TCF_Pesquisa7 {
     Q_OBJECT
 public:
-    QWidget* pnlPesquisa;
-    QLineEdit* edtPesquisa;
-    QComboBox* ComboBox1; // columns of the result (ROWID left out)
-    QComboBox* ComboBox2; // operators
-    QRadioButton* rbMaiusculas;
-    QRadioButton* rbMinusculas;
-    QRadioButton* rbIdentico;
-    QPushButton* btnLocalizar;
-    QWidget* pnlOpcoes; // filled by a derived dialog, hidden otherwise
-    QTableView* DBGrid1;
-    QWidget* pnlSelecao; // likewise
-    QPushButton* btnOk;
-    QPushButton* btnCancela;
-
     PesquisaModel* modelo() const { return m_modelo; }
     // The statement as it last ran (empty when closed).
     QString sqlAtual() const;

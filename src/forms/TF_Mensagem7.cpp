@@ -10,14 +10,10 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
-#include <QVBoxLayout>
 
 QPointer<TF_Mensagem7> F_Mensagem7;
 
 namespace {
-constexpr int kLargura = 667;
-constexpr int kLarguraBotao = 75;
-
 // Destroys the dialog at the end of a pattern unless its owner took it along already.
 struct Descartar {
     QPointer<TF_Mensagem7> dialogo;
@@ -36,79 +32,8 @@ void tamanhoFonte(QWidget* widget, int tamanho)
 
 TF_Mensagem7::TF_Mensagem7(QWidget* owner) : QDialog(owner), m_estacao(estacaoDe(owner))
 {
-    setObjectName(QStringLiteral("F_Mensagem7"));
-    setWindowTitle(QStringLiteral("Mensagem"));
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    Panel1 = new QLabel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedSize(kLargura, 110);
-    Panel1->setAlignment(Qt::AlignCenter);
-    Panel1->setWordWrap(true);
-    Panel1->setAutoFillBackground(true);
-    QPalette menu = Panel1->palette();
-    menu.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
-    Panel1->setPalette(menu);
-    QFont bold = Panel1->font();
-    bold.setBold(true);
-    bold.setPointSize(12);
-    Panel1->setFont(bold);
-    auto* painel = new QVBoxLayout(Panel1);
-    painel->setContentsMargins(4, 4, 4, 4);
-    lblMensagem2 = new QLabel(Panel1);
-    lblMensagem2->setObjectName(QStringLiteral("lblMensagem2"));
-    lblMensagem2->setAlignment(Qt::AlignCenter);
-    lblMensagem2->setWordWrap(true);
-    lblMensagem2->hide();
-    painel->addWidget(lblMensagem2);
-    layout->addWidget(Panel1);
-
-    lblMensagem = new QLabel(this);
-    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
-    lblMensagem->setAlignment(Qt::AlignCenter);
-    lblMensagem->setWordWrap(true);
-    lblMensagem->setFixedWidth(kLargura);
-    lblMensagem->hide();
-    layout->addWidget(lblMensagem);
-
-    pnlParametros = new QWidget(this);
-    pnlParametros->setObjectName(QStringLiteral("pnlParametros"));
-    pnlParametros->hide();
-    layout->addWidget(pnlParametros);
-    edtSeq = new QSpinBox(this);
-    edtSeq->setObjectName(QStringLiteral("edtSeq"));
-    edtSeq->hide();
-    layout->addWidget(edtSeq, 0, Qt::AlignHCenter);
-
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("PRN"), QStringLiteral("TSPRN"), QStringLiteral("LPT1"),
-                         QStringLiteral("LPT2"), QStringLiteral("LPT3"), QStringLiteral("COM1"),
-                         QStringLiteral("COM2"), QStringLiteral("COM3")});
-    ComboBox1->setMinimumWidth(150);
-    ComboBox1->hide();
-    layout->addWidget(ComboBox1, 0, Qt::AlignHCenter);
-
-    // The buttons sit at fixed places: OK moves when Cancel is shown.
-    auto* botoes = new QWidget(this);
-    botoes->setObjectName(QStringLiteral("pnlBotoes"));
-    botoes->setFixedSize(kLargura, 41);
-    SpeedButton1 = new QPushButton(QStringLiteral("&OK"), botoes);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(kOkSozinho, 8, kLarguraBotao, 25);
-    SpeedButton1->setDefault(true);
-    btnCancelar = new QPushButton(QStringLiteral("&Cancelar"), botoes);
-    btnCancelar->setObjectName(QStringLiteral("btnCancelar"));
-    btnCancelar->setGeometry(kLargura - kOkComCancelar - kLarguraBotao, 8, kLarguraBotao, 25);
-    btnCancelar->setAutoDefault(false);
-    btnCancelar->hide();
-    layout->addWidget(botoes);
-
     connect(SpeedButton1, &QPushButton::clicked, this, &TF_Mensagem7::ok);
     connect(btnCancelar, &QPushButton::clicked, this, &TF_Mensagem7::cancelar);
 }

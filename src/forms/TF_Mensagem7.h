@@ -1,14 +1,11 @@
 #pragma once
 
+#include "ui_TF_Mensagem7.h"
+
 #include <QDialog>
 #include <QPointer>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-class QSpinBox;
 class QTimer;
-class QWidget;
 class TEstacaoMensagem;
 
 // The station's message dialog. Use the static patterns below; each creates the dialog with the
@@ -24,20 +21,11 @@ class TEstacaoMensagem;
 //                                                OK also sets the owner's porta
 //
 // The owner's Timer2 and porta come through TEstacaoMensagem (see there). A font size of 0 keeps
-// the panel's default.
-class TF_Mensagem7 : public QDialog {
+// the panel's default. The controls come from TF_Mensagem7.ui.
+class TF_Mensagem7 : public QDialog, public Ui::TF_Mensagem7 {
     Q_OBJECT
 public:
     explicit TF_Mensagem7(QWidget* owner = nullptr);
-
-    QLabel* Panel1;
-    QLabel* lblMensagem2;
-    QLabel* lblMensagem;
-    QWidget* pnlParametros;
-    QSpinBox* edtSeq;
-    QComboBox* ComboBox1;
-    QPushButton* SpeedButton1;
-    QPushButton* btnCancelar;
 
     bool p_manutencao = false;
     bool p_AposPesagem = false;

@@ -4,7 +4,6 @@
 #include "forms/PesquisaModel.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -14,28 +13,11 @@ TF_PesquisaGlobal7Report::TF_PesquisaGlobal7Report(QWidget* parent) : TCF_Pesqui
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal7Report"));
 
-    auto* opcoes = new QHBoxLayout(pnlOpcoes);
-    opcoes->setContentsMargins(0, 0, 0, 0);
-    cbAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlOpcoes);
-    cbAtivos->setObjectName(QStringLiteral("cbAtivos"));
-    cbInativos = new QCheckBox(QStringLiteral("Inativos"), pnlOpcoes);
-    cbInativos->setObjectName(QStringLiteral("cbInativos"));
-    opcoes->addWidget(cbAtivos);
-    opcoes->addWidget(cbInativos);
-    opcoes->addStretch();
-
-    auto* selecao = new QHBoxLayout(pnlSelecao);
-    selecao->setContentsMargins(0, 0, 0, 0);
-    btnSelecionarTodos = new QPushButton(QStringLiteral("Selecionar Todos"), pnlSelecao);
-    btnSelecionarTodos->setObjectName(QStringLiteral("btnSelecionarTodos"));
-    btnDesmarcarTodos = new QPushButton(QStringLiteral("Desmarcar Todos"), pnlSelecao);
-    btnDesmarcarTodos->setObjectName(QStringLiteral("btnDesmarcarTodos"));
-    btnInverterSelecao = new QPushButton(QStringLiteral("Inverter Seleção"), pnlSelecao);
-    btnInverterSelecao->setObjectName(QStringLiteral("btnInverterSelecao"));
-    for (QPushButton* b : {btnSelecionarTodos, btnDesmarcarTodos, btnInverterSelecao}) {
-        b->setAutoDefault(false);
-        selecao->addWidget(b);
-    }
+    // The two rows go to the places the shared search panel keeps for them.
+    QWidget extras;
+    Ui::TF_PesquisaGlobal7Report::setupUi(&extras);
+    layoutOpcoes->addWidget(opcoes);
+    layoutSelecao->addWidget(selecao);
 
     // A situation box re-runs the search, never accepting a single row by itself.
     connect(cbAtivos, &QCheckBox::clicked, this, [this] { tentar([this] { pesquisar(false); }); });

@@ -1,25 +1,19 @@
 #pragma once
 
 #include "forms/TCF_Pesquisa7.h"
+#include "ui_TF_PesquisaGlobal7Report.h"
 
 #include <QStringList>
 
-class QCheckBox;
-
 // Multi-select search with the active/inactive filter: the caller fills ParametrosPesquisa and
-// calls Open. The parameters are reset after every use.
-class TF_PesquisaGlobal7Report : public TCF_Pesquisa7 {
+// calls Open. The parameters are reset after every use. Its own controls (the situation boxes
+// and the selection buttons) come from TF_PesquisaGlobal7Report.ui.
+class TF_PesquisaGlobal7Report : public TCF_Pesquisa7, public Ui::TF_PesquisaGlobal7Report {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal7Report(QWidget* parent = nullptr);
 
     TParametrosPesquisa ParametrosPesquisa;
-
-    QCheckBox* cbAtivos;
-    QCheckBox* cbInativos;
-    QPushButton* btnSelecionarTodos;
-    QPushButton* btnDesmarcarTodos;
-    QPushButton* btnInverterSelecao;
 
     // The ResultField value of the chosen row, or of every ticked row with multiple selection
     // (of the only row when there is one); empty when cancelled or when opening failed.

@@ -4,15 +4,12 @@
 #include "data/Global_Library.h"
 #include "data/Rotinas7.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <atomic>
 
 namespace {
@@ -43,37 +40,9 @@ TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
     setObjectName(QStringLiteral("F_VerificaSenha"));
     setWindowTitle(QStringLiteral("Login"));
 
-    auto* layout = new QVBoxLayout(clientArea());
-    auto* titulo = new QLabel(QStringLiteral("Digite o nome do usuário e a senha"), clientArea());
-    layout->addWidget(titulo);
-    auto* campos = new QGridLayout;
-    Usuario = new QLineEdit(clientArea());
-    Usuario->setObjectName(QStringLiteral("Usuario"));
+    setupUi(clientArea());
     Usuario->setValidator(new Caixa(true, Usuario));
-    Senha = new QLineEdit(clientArea());
-    Senha->setObjectName(QStringLiteral("Senha"));
     Senha->setValidator(new Caixa(false, Senha));
-    Senha->setEchoMode(QLineEdit::Password);
-    Senha->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    campos->addWidget(new QLabel(QStringLiteral("Usuário"), clientArea()), 0, 0);
-    campos->addWidget(Usuario, 0, 1);
-    campos->addWidget(new QLabel(QStringLiteral("Senha"), clientArea()), 1, 0);
-    campos->addWidget(Senha, 1, 1);
-    layout->addLayout(campos);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    B_Ok = new QPushButton(QStringLiteral("&OK"), clientArea());
-    B_Ok->setObjectName(QStringLiteral("B_Ok"));
-    B_Ok->setAutoDefault(false);
-    B_Cancelar = new QPushButton(QStringLiteral("&Cancela"), clientArea());
-    B_Cancelar->setObjectName(QStringLiteral("B_Cancelar"));
-    B_Cancelar->setAutoDefault(false);
-    botoes->addWidget(B_Ok);
-    botoes->addWidget(B_Cancelar);
-    layout->addLayout(botoes);
-    setTabOrder(Usuario, Senha);
-    setTabOrder(Senha, B_Ok);
-    setTabOrder(B_Ok, B_Cancelar);
     setFixedWidth(340);
 
     connect(Usuario, &QLineEdit::editingFinished, this, [this] { Usuario->setText(Usuario->text().toUpper()); });

@@ -3,7 +3,7 @@
 #include "data/AppError.h"
 #include "labels/TImprimeEtqClass.h"
 #include "platform/PrinterPorts.h"
-#include "station/ParametrosClassificacao.h"
+#include "station/workstation/ParametrosClassificacao.h"
 
 ImpressaoEtiquetasEstacao::ImpressaoEtiquetasEstacao(Connection& conexao)
     : m_conexao(conexao), m_portas(std::make_unique<PrinterPorts>()) {}

@@ -8,7 +8,7 @@
 #include "forms/TF_PesquisaGlobal7.h"
 #include "forms/TF_PesquisaGlobal7Report.h"
 #include "platform/Clock.h"
-#include "station/TF_ClassificacaoFinal.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
 
 #include <QApplication>
 #include <QLocale>

@@ -11,10 +11,10 @@
 //   tests/fuzz/reader_fuzz crash-<hash>
 #include "platform/PacketSplitter.h"
 #include "data/AppError.h"
-#include "station/IdentificationText.h"
-#include "station/KeyboardCodeCollector.h"
-#include "station/ReaderCommand.h"
-#include "station/ReaderPacket.h"
+#include "station/input/IdentificationText.h"
+#include "station/input/KeyboardCodeCollector.h"
+#include "station/input/ReaderCommand.h"
+#include "station/input/ReaderPacket.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,200 @@
+#include "station/lookups/ListasProgresso.h"
+
+#include "data/AppError.h"
+#include "data/Rotinas7.h"
+
+ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
+    : QObject(parent),
+      Q_CarcacasClassificadas(QStringLiteral("Q_CarcacasClassificadas"), sqlCarcacasClassificadas()),
+      Q_UltimaClassificacao(QStringLiteral("Q_UltimaClassificacao"), sqlUltimaClassificacao()),
+      Q_Classificados(QStringLiteral("Q_Classificados"), sqlClassificados()),
+      Q_AClassificar(QStringLiteral("Q_AClassificar"), sqlAClassificar()),
+      m_connection(connection)
+{
+    TimerClassificados.setInterval(kIntervaloAtualizacao);
+    connect(&TimerClassificados, &QTimer::timeout, this, [this] {
+        // A failed refresh says nothing: a message every 5 s would pile up while the database is
+        // away; the next tick tries again.
+        try {
+            atualizarCarcacasClassificadas();
+        } catch (const AppError&) {
+        }
+    });
+}
+
+QString ListasProgresso::sqlCarcacasClassificadas()
+{
+    // Whole carcasses on plants that classify them whole; halves A and B on per-half plants,
+    // each while its own weight is missing.
+    return QStringLiteral(
+        "SELECT TMP.*\n"
+        "  FROM (SELECT R.SEQUENCIA_ABATE,\n"
+        "               R.ID_REGISTRO_ABATE,\n"
+        "               TO_CHAR(R.DATA_CLASSIFICACAO, 'HH24:MI:SS') HORA_CLASSIFICACAO,\n"
+        "               'AB' BANDA,\n"
+        "               R.DATA_CLASSIFICACAO,\n"
+        "               DA.SIGLA\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R, KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O,\n"
+        "               KOLMA_PEC.PARAMETROS P, KOLMA_PEC.DESTINO_ABATE DA\n"
+        "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+        "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
+        "           AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+        "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
+        "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 0\n"
+        "           AND R.DATA_ABATE = :data_abate\n"
+        "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
+        "           AND R.CLASSIFICADO = 1\n"
+        "           AND COALESCE(R.CLASSIFICADO_DIF, 0) = :classificado_dif\n"
+        "           AND COALESCE(R.PROCEDENCIA_FINAL,L.ID_DESTINO_ABATE) = DA.ID_DESTINO_ABATE\n"
+        "        UNION ALL\n"
+        "        SELECT R.SEQUENCIA_ABATE,\n"
+        "               R.ID_REGISTRO_ABATE,\n"
+        "               TO_CHAR(R.DATA_CLASSIFICACAO, 'HH24:MI:SS') HORA_CLASSIFICACAO,\n"
+        "               'A' BANDA,\n"
+        "               R.DATA_CLASSIFICACAO,\n"
+        "               DA.SIGLA\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "               LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM CP ON R.ID_CARCACA_PESAGEM = CP.ID_CARCACA_PESAGEM\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL = DA.ID_DESTINO_ABATE,\n"
+        "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
+        "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+        "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
+        "           AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+        "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
+        "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
+        "           AND R.DATA_ABATE = :data_abate\n"
+        "           AND COALESCE(R.CLASSIFICADO, 0) = 1\n"
+        "           AND COALESCE(R.CLASSIFICADO_DIF, 0) = :classificado_dif\n"
+        "           AND COALESCE(CP.PESO1,0) = 0\n"
+        "        UNION ALL\n"
+        "        SELECT R.SEQUENCIA_ABATE,\n"
+        "               R.ID_REGISTRO_ABATE,\n"
+        "               TO_CHAR(R.DATA_CLASS_BANDA_B, 'HH24:MI:SS') HORA_CLASSIFICACAO,\n"
+        "               'B' BANDA,\n"
+        "               R.DATA_CLASS_BANDA_B DATA_CLASSIFICACAO,\n"
+        "               DA.SIGLA\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "               LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM CP ON R.ID_CARCACA_PESAGEM = CP.ID_CARCACA_PESAGEM\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = DA.ID_DESTINO_ABATE,\n"
+        "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
+        "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+        "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
+        "           AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+        "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
+        "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
+        "           AND R.DATA_ABATE = :data_abate\n"
+        "           AND COALESCE(R.CLASSIFICADO_BANDA_B, 0) = 1\n"
+        "           AND COALESCE(R.CLASSIFICADO_DIF_BANDA_B, 0) = :classificado_dif\n"
+        "           AND COALESCE(CP.PESO2,0) = 0) TMP\n"
+        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC");
+}
+
+QString ListasProgresso::sqlUltimaClassificacao()
+{
+    return QStringLiteral("select r.sequencia_abate\n"
+                          "  from kolma_pec.registro_abate r\n"
+                          " where r.codigo_empresa = :codigo_empresa\n"
+                          "   and r.data_abate = :data_abate\n"
+                          "   and ((r.data_classificacao is not null) or (r.data_class_banda_b is not null))\n"
+                          "   and COALESCE(r.classificado_dif,0) = :classificado_dif\n"
+                          " order by r.data_classificacao  desc");
+}
+
+QString ListasProgresso::sqlClassificados()
+{
+    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
+                          "       E.DESCRICAO GENERO,\n"
+                          "       count(p.id_carcaca_pesagem) QTDE\n"
+                          "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON R.ID_ESPECIE = E.ID_ESPECIE_GADO\n"
+                          "       LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM P ON R.ID_CARCACA_PESAGEM = P.ID_CARCACA_PESAGEM,\n"
+                          "       KOLMA_PEC.LOTE_ABATE L\n"
+                          " WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+                          "   AND R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+                          "   AND R.DATA_ABATE = :pDataAbate\n"
+                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+}
+
+QString ListasProgresso::sqlAClassificar()
+{
+    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
+                          "       E.DESCRICAO GENERO,\n"
+                          "       count(1) QTDE\n"
+                          "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON R.ID_ESPECIE = E.ID_ESPECIE_GADO,\n"
+                          "       KOLMA_PEC.LOTE_ABATE L\n"
+                          " WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+                          "   AND R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+                          "   AND R.DATA_ABATE = :pDataAbate\n"
+                          "   AND R.ID_CARCACA_PESAGEM IS NULL\n"
+                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+}
+
+QVariantMap ListasProgresso::parametrosCarcacas() const
+{
+    const Filtro f = m_filtro ? m_filtro() : Filtro{};
+    return {{QStringLiteral("data_abate"), f.dataAbate},
+            {QStringLiteral("codigo_empresa"), f.codigoEmpresa},
+            {QStringLiteral("classificado_dif"), f.classificadoDif}};
+}
+
+bool ListasProgresso::AtualizaListasClassificacao()
+{
+    const Filtro f = m_filtro ? m_filtro() : Filtro{};
+    const bool listasPorLote =
+        LerConfiguracao(m_connection, QStringLiteral("codigo_pais_empresa")).toString() ==
+        QString::number(kCodigoPaisListas);
+    if (listasPorLote) {
+        const QVariantMap porLote{{QStringLiteral("pCodigoEmpresa"), f.codigoEmpresa},
+                                  {QStringLiteral("pDataAbate"), f.dataAbate}};
+        Q_Classificados.abrir(m_connection, porLote);
+        Q_AClassificar.abrir(m_connection, porLote);
+    } else {
+        Q_Classificados.fechar();
+        Q_AClassificar.fechar();
+    }
+    Q_UltimaClassificacao.abrir(m_connection, parametrosCarcacas());
+    reabrirCarcacasClassificadas();
+    return listasPorLote;
+}
+
+void ListasProgresso::reabrirCarcacasClassificadas()
+{
+    vAtualizarScroll = true;
+    try {
+        Q_CarcacasClassificadas.abrir(m_connection, parametrosCarcacas());
+    } catch (...) {
+        vAtualizarScroll = false;
+        throw;
+    }
+    vAtualizarScroll = false;
+}
+
+void ListasProgresso::atualizarCarcacasClassificadas()
+{
+    const QString seq = QStringLiteral("SEQUENCIA_ABATE");
+    const QString banda = QStringLiteral("BANDA");
+    const QVariant sequencia = Q_CarcacasClassificadas.ativa() ? Q_CarcacasClassificadas.valor(seq) : QVariant(0);
+    const QVariant bandaAtual = Q_CarcacasClassificadas.valor(banda);
+    reabrirCarcacasClassificadas();
+    const bool primeiraIgual = Q_CarcacasClassificadas.valor(0, seq).toString() == sequencia.toString() &&
+                               Q_CarcacasClassificadas.valor(0, banda).toString() == bandaAtual.toString();
+    if (primeiraIgual)
+        return;
+    // Both halves of a carcass share the sequence: the half tells the operator's row apart.
+    for (int i = 0; i < Q_CarcacasClassificadas.linhas(); ++i) {
+        if (Q_CarcacasClassificadas.valor(i, seq).toString() == sequencia.toString() &&
+            Q_CarcacasClassificadas.valor(i, banda).toString() == bandaAtual.toString()) {
+            Q_CarcacasClassificadas.irPara(i);
+            return;
+        }
+    }
+    Q_CarcacasClassificadas.localizar(seq, sequencia);
+}
+
+QVariant ListasProgresso::ultimaSequenciaClassificada() const
+{
+    return Q_UltimaClassificacao.valor(QStringLiteral("SEQUENCIA_ABATE"));
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "data/CachedDataSet.h"
+#include "station/save/OcorrenciasPendentes.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class EstacaoClassificacao;
+class StationUi;
+
+// What the save reads from and does to the screen besides its messages.
+class TelaGravacao {
+public:
+    virtual ~TelaGravacao() = default;
+    virtual QString textoCracha() const = 0;
+    virtual void limparCracha() = 0;
+    virtual void focarCracha() = 0;
+    virtual bool painelIdadeVisivel() const = 0;
+    virtual bool campoEnderecoVisivel() const = 0;
+    virtual QString textoEndereco() const = 0;
+    virtual bool painelOcorrenciasVisivel() const = 0;
+    // Alert in the large label at the given size, waiting for OK.
+    virtual void alerta(const QString& texto, int tamanhoFonte) = 0;
+    // Empties the reader's pending text.
+    virtual void limparLeitorUSB() = 0;
+    // Hides the selectors, empties the badge field, manual entry off, focus, confirmation sound.
+    virtual void resetarTela() = 0;
+};
+
+// The save of the carcass half in hand, without widgets: the reading checks, one transaction on
+// the station's connection, the record validation while the working copy is posted, the apply
+// with its reconcile path, the occurrence inserts, commit or rollback and the screen reset.
+// Later steps (labels, hand-off, chamber panel, address and destination checks) plug in through
+// the std::function members.
+class GravacaoClassificacao {
+public:
+    GravacaoClassificacao(EstacaoClassificacao& estacao, StationUi& ui, TelaGravacao& tela);
+    ~GravacaoClassificacao();
+    GravacaoClassificacao(const GravacaoClassificacao&) = delete;
+    GravacaoClassificacao& operator=(const GravacaoClassificacao&) = delete;
+
+    // The save (F9, the reader's save command, the automatic save after a lookup).
+    void B_GravaClick();
+
+    // Mode 1 of the automatic classification: the quality list on the record's quality.
+    void ClassificacaoAutomatica();
+
+    OcorrenciasPendentes ocorrencias;
+
+    // --- Seams for later steps; empty ones are skipped -----------------------------------
+    std::function<bool()> validaEnderecos;             // reading check 11: false stops the save
+    std::function<bool()> validaPosicaoEndereco;       // record validation 2: false cancels
+    std::function<bool()> validaCapacidadeCamara;      // record validation 11: false cancels
+    std::function<void(const QVariant&, const QVariant&)> enderecoDaPesagem; // weighing's addresses (A, B)
+    std::function<int()> codigoAlmoxarifado;           // storage code of the chosen address
+    std::function<void()> validaDestinoCamara;         // after post; may clear vConfirmaTransacao
+    std::function<void()> atualizaEnderecoAposAplicar; // after apply
+    std::function<void()> reabrePainelCamara;          // after a failure
+    std::function<void()> atualizaPainelCamara;        // after a commit, address shown
+    std::function<void()> enviaRastreabilidade;        // after a commit
+    std::function<void()> classificacaoAutomaticaIA;   // mode 2 of the automatic classification
+    std::function<void(const QString& banda, const QString& cracha)> imprimeEtiquetas;
+
+    // Set when the save found the half classified by another station (nothing of it stood).
+    bool recusadoPorOutraEstacao() const { return m_recusadoPorOutraEstacao; }
+
+    static QString mensagemClassificadaPorOutraEstacao();
+    static QString mensagemRegistroEmUso();
+
+private:
+    bool leituras();
+    void travaRegistro();
+    void ValidaSequenciaBandas();
+    void validaRegistro(CachedDataSet& cds);
+    void aposPost(CachedDataSet& cds);
+    void aposAplicar(CachedDataSet& cds);
+    CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
+    void cancelar();
+
+    EstacaoClassificacao& e;
+    StationUi& m_ui;
+    TelaGravacao& m_tela;
+    bool m_recusadoPorOutraEstacao = false;
+    int m_classePesagem = 0;
+};

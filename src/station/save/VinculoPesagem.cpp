@@ -1,0 +1,168 @@
+#include "station/save/VinculoPesagem.h"
+
+#include "data/Query.h"
+
+namespace {
+double peso(const QVariant& value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+// Numbers that stand for "none" go as 0, as the weighing update expects.
+QVariant numeroOuZero(const QVariant& value)
+{
+    return value.isNull() ? QVariant(0) : value;
+}
+} // namespace
+
+VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, const Entrada& entrada)
+{
+    QString sql = QStringLiteral(
+        "SELECT C.ID_CARCACA_PESAGEM,\n"
+        "       C.ID_CLASSIFICACAO_PESAGEM,\n"
+        "       C.NOME_TERMINAL,\n"
+        "       C.PESO1,\n"
+        "       C.PESO2,\n"
+        "       COALESCE(P.TERMINAL_DIF,0) TERMINAL_DIF,\n"
+        "       C.ID_ENDERECO_ALMOXARIFADO,\n"
+        "       C.ID_ENDERECO_ALMOXARIFADO_B\n"
+        "  FROM KOLMA_PEC.CARCACA_PESAGEM C,\n"
+        "       KOLMA_PCP.PARAMETRO_BALANCA P\n"
+        " WHERE C.ID_LOTE_ABATE  = :ID_LOTE_ABATE\n"
+        "   AND C.NOME_TERMINAL  = P.ESTACAO\n"
+        "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "   AND COALESCE(C.LOCAL_PESAGEM_DIF, 'A') NOT IN ('D', 'B' )\n"
+        "   AND EXISTS (SELECT 1\n"
+        "                 FROM KOLMA_PCP.PARAMETRO_BALANCA P1\n"
+        "                WHERE P1.ESTACAO        = :NOME_COMPUTADOR\n"
+        "                  AND P1.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
+        "   AND NOT EXISTS (SELECT 1\n"
+        "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n");
+    // A whole carcass read at a per-half plant takes only a free weighing, as half A does: read
+    // literally it would take one that another carcass already holds.
+    if (entrada.utilizaDesclassificacaoBanda == 1)
+        sql += QStringLiteral("                      and ( ( (:banda = 'B')  AND (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
+                              "                            OR (:banda IN ('A', 'AB'))    )\n");
+    sql += QStringLiteral("                  )\n"
+                          " ORDER BY C.ID_CARCACA_PESAGEM");
+    Query query(connection, sql);
+    query.bind(QStringLiteral("ID_LOTE_ABATE"), entrada.idLoteAbate);
+    query.bind(QStringLiteral("CODIGO_EMPRESA"), entrada.codigoEmpresa);
+    query.bind(QStringLiteral("NOME_COMPUTADOR"), entrada.estacao);
+    query.bind(QStringLiteral("banda"), entrada.banda);
+    query.exec();
+
+    Vinculo vinculo;
+    if (!query.next()) {
+        if (entrada.modoClassificacaoFinal == 2) {
+            vinculo.resultado = Resultado::RecusaSemPesagem;
+            vinculo.mensagem = mensagemSemPesagem();
+        }
+        return vinculo;
+    }
+    if (query.value(QStringLiteral("TERMINAL_DIF")).toInt() == 1 &&
+        query.value(QStringLiteral("NOME_TERMINAL")).toString() != entrada.estacao) {
+        vinculo.resultado = Resultado::RecusaDIF;
+        vinculo.mensagem = mensagemDIF();
+        return vinculo;
+    }
+    const double peso1 = peso(query.value(QStringLiteral("PESO1")));
+    const double peso2 = peso(query.value(QStringLiteral("PESO2")));
+    const bool pesado = (entrada.banda == QLatin1String("AB") && peso1 > 0 && peso2 > 0) ||
+                        (entrada.banda == QLatin1String("A") && peso1 > 0) ||
+                        (entrada.banda == QLatin1String("B") && peso2 > 0);
+    if (!pesado) {
+        vinculo.resultado = Resultado::RecusaSegundaBanda;
+        vinculo.mensagem = mensagemSegundaBanda();
+        return vinculo;
+    }
+    vinculo.resultado = Resultado::Vinculado;
+    vinculo.idCarcacaPesagem = query.value(QStringLiteral("ID_CARCACA_PESAGEM"));
+    vinculo.idClassificacaoPesagem = query.value(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).toInt();
+    vinculo.idEnderecoAlmoxarifado = query.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"));
+    vinculo.idEnderecoAlmoxarifadoB = query.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"));
+    return vinculo;
+}
+
+int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao& dados, int codigoEmpresa)
+{
+    Query total(connection, QStringLiteral(" Select c.peso1+c.peso2 peso_total \n"
+                                           "   from kolma_pec.carcaca_pesagem c \n"
+                                           "  where id_carcaca_pesagem = :id_carcaca_pesagem"));
+    total.bind(QStringLiteral("id_carcaca_pesagem"), dados.idCarcacaPesagem);
+    const double pesoTotal = peso(total.scalar());
+
+    int classe = 0;
+    if (pesoTotal > 0) {
+        Query busca(connection, QStringLiteral(" Select c.id_classificacao_pesagem\n"
+                                               "   from kolma_pec.classificacao_pesagem c\n"
+                                               "  where :peso_total between c.peso_inicial and c.peso_final\n"
+                                               "    and c.ativo = 1\n"
+                                               "    and c.id_especie_gado = :id_especie_gado\n"
+                                               "    and c.codigo_empresa = :codigo_empresa"));
+        busca.bind(QStringLiteral("peso_total"), pesoTotal);
+        busca.bind(QStringLiteral("id_especie_gado"), dados.idEspecie);
+        busca.bind(QStringLiteral("codigo_empresa"), codigoEmpresa);
+        const QVariant found = busca.scalar();
+        classe = found.isNull() ? 0 : found.toInt();
+    }
+
+    const bool bandaB = dados.banda == QLatin1String("B");
+    Query update(connection,
+                 QStringLiteral(
+                     "UPDATE kolma_pec.carcaca_pesagem\n"
+                     "   SET ID_ESPECIE_GADO           = :ID_ESPECIE_GADO,\n"
+                     "       ID_TIPIFICACAO_GADO       = CASE :BANDA WHEN 'A' THEN :ID_TIPIFICACAO_GADO WHEN 'AB' THEN "
+                     ":ID_TIPIFICACAO_GADO ELSE ID_TIPIFICACAO_GADO END,\n"
+                     "       ID_TIPIFICACAO_CARCACA    = :ID_TIPIFICACAO_CARCACA,\n"
+                     "       ID_QUALIDADE_CARCACA      = :ID_QUALIDADE_CARCACA,\n"
+                     "       ID_ENDERECO_ALMOXARIFADO  = CASE :BANDA WHEN 'A' THEN :ID_ENDERECO_ALMOXARIFADO WHEN 'AB' "
+                     "THEN :ID_ENDERECO_ALMOXARIFADO ELSE ID_ENDERECO_ALMOXARIFADO END,\n"
+                     "       ID_CLASSIFICACAO_PESAGEM  = CASE :ID_CLASSIFICACAO WHEN 0 THEN ID_CLASSIFICACAO_PESAGEM "
+                     "ELSE :ID_CLASSIFICACAO END,\n"
+                     "       CODIGO_ALMOXARIFADO       = CASE :CODIGO_ALMOXARIFADO WHEN 0 THEN CODIGO_ALMOXARIFADO "
+                     "ELSE :CODIGO_ALMOXARIFADO END,\n"
+                     "       ID_IDADE                  = :ID_IDADE,\n"
+                     "       ID_ENDERECO_ALMOXARIFADO_B  = CASE :BANDA WHEN 'B' THEN :ID_ENDERECO_ALMOXARIFADO_B ELSE "
+                     "ID_ENDERECO_ALMOXARIFADO END,\n"
+                     "       ID_TIPIFICACAO_GADO_B       = CASE :BANDA WHEN 'B' THEN :ID_TIPIFICACAO_GADO_B ELSE "
+                     "ID_TIPIFICACAO_GADO END\n"
+                     " WHERE id_carcaca_pesagem = :id_carcaca_pesagem"));
+    update.bind(QStringLiteral("BANDA"), dados.banda);
+    update.bind(QStringLiteral("ID_ESPECIE_GADO"), dados.idEspecie);
+    update.bind(QStringLiteral("ID_TIPIFICACAO_CARCACA"), dados.idTipificacaoCarcaca);
+    update.bind(QStringLiteral("ID_QUALIDADE_CARCACA"), bandaB ? dados.idQualidadeB : dados.idQualidade);
+    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"),
+                bandaB ? numeroOuZero(dados.idEnderecoAlmoxarifadoB) : QVariant(0));
+    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"),
+                bandaB ? QVariant(0) : dados.idEnderecoAlmoxarifado);
+    update.bind(QStringLiteral("ID_TIPIFICACAO_GADO_B"), bandaB ? dados.idTipificacaoB : QVariant(0));
+    update.bind(QStringLiteral("ID_TIPIFICACAO_GADO"), bandaB ? QVariant(0) : dados.idTipificacao);
+    update.bind(QStringLiteral("ID_CLASSIFICACAO"), classe);
+    update.bind(QStringLiteral("CODIGO_ALMOXARIFADO"), dados.codigoAlmoxarifado);
+    update.bind(QStringLiteral("ID_IDADE"), dados.idIdade);
+    update.bind(QStringLiteral("id_carcaca_pesagem"), dados.idCarcacaPesagem);
+    update.exec();
+    return classe;
+}
+
+QVariant VinculoPesagem::BuscaNomenclatura(Connection& connection, int codigoEmpresa, const QVariant& idEspecie,
+                                           const QVariant& idIdade, const QVariant& idQualidade,
+                                           int idClassificacaoPesagem)
+{
+    Query query(connection, QStringLiteral("select id_nomenclatura_abate\n"
+                                           "  from kolma_pec.nomenclatura_abate\n"
+                                           " where codigo_empresa = :codigo_empresa\n"
+                                           "   and id_especie_gado = :id_especie_gado\n"
+                                           "   and id_idade = :id_idade\n"
+                                           "   and id_qualidade_carcaca = :id_qualidade_carcaca\n"
+                                           "   and id_classificacao_pesagem = :id_classificacao_pesagem"));
+    query.bind(QStringLiteral("codigo_empresa"), codigoEmpresa);
+    query.bind(QStringLiteral("id_especie_gado"), idEspecie);
+    query.bind(QStringLiteral("id_idade"), idIdade);
+    query.bind(QStringLiteral("id_qualidade_carcaca"), idQualidade);
+    query.bind(QStringLiteral("id_classificacao_pesagem"), idClassificacaoPesagem);
+    return query.scalar();
+}
