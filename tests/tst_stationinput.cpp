@@ -219,6 +219,43 @@ private Q_SLOTS:
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
     }
 
+    // Labels read while a message waits for the operator are handled, in order, as soon as it
+    // closes, although the reader sends nothing more.
+    void labelsReadDuringAMessage()
+    {
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        const QByteArray rotulo10 = (QStringLiteral("0110") + hoje + QStringLiteral("A")).toLatin1();
+        const QByteArray rotulo11 = (QStringLiteral("0111") + hoje + QStringLiteral("A")).toLatin1();
+        QStringList mensagens;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            mensagens << ModalWatcher::describe(dialogo).message;
+            if (mensagens.size() == 1) {
+                QVERIFY(terminal.send(rotulo10 + "\r" + rotulo11 + "\r"));
+                QTest::qWait(300); // the bytes reach the port while the message is open
+            }
+            ModalWatcher::pressOk(dialogo);
+        });
+        auto form = telaComLeitor(terminal);
+        form->CheckBoxEtiqueta->setChecked(true); // each label found is saved at once
+        QStringList processados;
+        connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado, this,
+                [&processados](const QString& pacote) { processados << pacote; });
+
+        QVERIFY(terminal.send("011032132025A\r")); // "Data inválida" waits for the operator
+        QTRY_COMPARE_WITH_TIMEOUT(processados.size(), 3, 5000);
+        QCOMPARE(processados, (QStringList{QStringLiteral("011032132025A"), QString::fromLatin1(rotulo10),
+                                           QString::fromLatin1(rotulo11)}));
+        QCOMPARE(mensagens, QStringList{QStringLiteral("Data inválida")});
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
+                                              "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
+                                              "id_registro_abate IN (10, 11) AND classificado = 1"))
+                     .toString(),
+                 QStringLiteral("10,11"));
+    }
+
     // Automatic mode: a label that finds its record is saved at once; F9 from the keyboard reader
     // (XF9) saves the record in hand.
     void automaticSaveAndReaderSave()
