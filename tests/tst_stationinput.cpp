@@ -547,6 +547,8 @@ private Q_SLOTS:
                                     << QDate(2024, 2, 1);
         QTest::newRow("keypad 4") << int(Qt::Key_4) << int(ctrlShift | Qt::KeypadModifier)
                                   << QStringLiteral("29/02/2024") << true << QDate(2024, 2, 29);
+        QTest::newRow("short form of the date") << int(Qt::Key_D) << ctrlShift << QStringLiteral("1/2/24") << true
+                                                << QDate(2024, 2, 1);
         QTest::newRow("empty answer") << int(Qt::Key_D) << ctrlShift << QString() << true << QDate();
         QTest::newRow("cancelled") << int(Qt::Key_D) << ctrlShift << QStringLiteral("01/02/2024") << false << QDate();
         QTest::newRow("no date: the server's") << int(Qt::Key_D) << ctrlShift << QStringLiteral("31/02/2024")

@@ -705,7 +705,7 @@ void EntradaIdentificacao::alterarDataAbate()
         texto = caixa.textValue();
     }
     try {
-        const RegrasEntrada::DataDigitada data = RegrasEntrada::lerDataDigitada(texto);
+        const RegrasEntrada::DataDigitada data = RegrasEntrada::lerDataDigitada(texto, QDate::currentDate());
         switch (data.tipo) {
         case RegrasEntrada::DataDigitada::Tipo::Nenhuma:
             break;
