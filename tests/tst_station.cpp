@@ -672,6 +672,46 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
     }
 
+    // Pasted text the plant cannot store or the audit row cannot hold goes the not-found way: the
+    // message, and the audit row with what the row can keep.
+    void pastedBadgesGoTheNotFoundWay_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QString>("texto");
+        const QString d = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QChar nul(0);
+        QTest::newRow("NUL in a badge alone") << 2 << QStringLiteral("01") + nul + QStringLiteral("06");
+        QTest::newRow("NUL after a label's badge") << 1 << QStringLiteral("0999") + nul + d;
+        QTest::newRow("32,767 characters, badge alone") << 2 << QString(32767, QLatin1Char('7'));
+        QTest::newRow("32,767 characters, label") << 1 << QStringLiteral("0999") + QString(32763, QLatin1Char('1'));
+    }
+    void pastedBadgesGoTheNotFoundWay()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QString, texto);
+        ModalWatcher watcher;
+        auto form = tela(empresa);
+        QCOMPARE(watcher.count(), 0);
+        const int auditoria = linhasAuditoria();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->EditCracha->setText(texto);
+        form->EditCracha->setFocus();
+        QTest::keyClick(form->EditCracha, Qt::Key_Return);
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
+        QVERIFY(!form->estacao().registro.temLinha());
+        QCOMPARE(linhasAuditoria(), auditoria + 1);
+        const QString prefixo = QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:");
+        QString esperado = prefixo + texto.left(4000 - prefixo.size());
+        esperado.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
+                                              "LIMIT 1"))
+                     .toString(),
+                 esperado);
+        QCOMPARE(esperado.size(), texto.size() > 3000 ? 4000 : prefixo.size() + texto.size());
+    }
+
     // --- Reference lists ----------------------------------------------------------------------
 
     void speciesListOfTheRecord_data()

@@ -253,15 +253,29 @@ EstacaoClassificacao::Localizacao EstacaoClassificacao::LocalizaRegistroAbate(QS
     if (resultado.encontrado) {
         registro.editar();
     } else {
-        GravaLogAuditoria(m_connection, textoCracha, QString(), QString());
+        GravaLogAuditoria(m_connection, textoAuditoria(textoCracha), QString(), QString());
         m_ui.aviso(QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
     }
     return resultado;
 }
 
+QString EstacaoClassificacao::textoAuditoria(const QString& textoCracha)
+{
+    // The audit row's text column holds 4000 characters, its fixed texts included, and no NUL.
+    static const int espaco =
+        4000 - int(QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:").size());
+    QString texto = textoCracha.left(espaco);
+    texto.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    return texto;
+}
+
 bool EstacaoClassificacao::AbreRegistroAbate(const QString& chave, const QString& bandaRegistro)
 {
-    registro.abrir(empresa(), chave, m_dataAbate, bandaRegistro, Q_Parametros.informarIdade());
+    // No stored badge holds a NUL (the server refuses one in a text): nothing to look up.
+    if (chave.contains(QChar(0)))
+        registro.fechar();
+    else
+        registro.abrir(empresa(), chave, m_dataAbate, bandaRegistro, Q_Parametros.informarIdade());
     if (LimparOcorrenciasPendentes)
         LimparOcorrenciasPendentes();
     CarregaEspecies();

@@ -71,6 +71,8 @@ public:
     // entry and tells the operator. Throws AppError for a badge number that is not a number.
     Localizacao LocalizaRegistroAbate(QString& textoCracha);
     bool AbreRegistroAbate(const QString& chave, const QString& banda);
+    // The badge text as an audit row keeps it: cut to what the row holds, NUL shown as U+FFFD.
+    static QString textoAuditoria(const QString& textoCracha);
     // Whether the operator chooses the species/gender here; the label of the species field.
     bool InformaGenero() const;
     QString rotuloEspecie() const;
