@@ -3,6 +3,7 @@
 // refresh. Real PostgreSQL, real widgets offscreen.
 #include "data/AppError.h"
 #include "data/Global_Library.h"
+#include "data/Query.h"
 #include "platform/FakeReaderPort.h"
 #include "station/EstacaoClassificacao.h"
 #include "station/ListaDadosModel.h"
@@ -26,8 +27,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -462,31 +465,124 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<QString>("especie");
         QTest::addColumn<QString>("idade");
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("tipificacao");
+        QTest::addColumn<QString>("qualidade");
         const QString naoClassificadoHoje = QStringLiteral(
             "UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE");
-        QTest::newRow("today") << QStringList() << "BOI" << "2 DENTES";
-        QTest::newRow("nothing today: yesterday") << QStringList{naoClassificadoHoje} << "VACA" << "6 DENTES";
+        QTest::newRow("today") << QStringList() << "BOI" << "2 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "PRIME";
+        QTest::newRow("nothing today: yesterday")
+            << QStringList{naoClassificadoHoje,
+                           QStringLiteral("UPDATE kolma_pec.registro_abate SET id_qualidade = 2 "
+                                          "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
+            << "VACA" << "6 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "SUPERIOR";
         QTest::newRow("nothing today or yesterday")
             << QStringList{naoClassificadoHoje,
                            QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 "
                                           "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
-            << "" << "";
+            << "" << "" << "MERCADO INTERNO" << "CONVEXA" << "PRIME";
     }
     void defaultsFromTheLastClassification()
     {
         QFETCH(QStringList, preparo);
         QFETCH(QString, especie);
         QFETCH(QString, idade);
+        QFETCH(QString, destino);
+        QFETCH(QString, tipificacao);
+        QFETCH(QString, qualidade);
         setup(preparo);
+        // Saves here need no address and no half order.
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 WHERE codigo_empresa = 1")});
         ModalWatcher watcher;
         auto form = tela(1);
         QCOMPARE(watcher.count(), 0);
         QCOMPARE(form->DBEditEspecie->text(), especie);
         QCOMPARE(form->edtIdade->text(), idade);
         QCOMPARE(form->estacao().listas.Q_Especie.ativa(), !especie.isEmpty());
-        QCOMPARE(form->estacao().listas.Q_Qualidade.ativa(), !especie.isEmpty());
-        QCOMPARE(form->DBLookupComboBox5->isVisible(), !especie.isEmpty());
-        QCOMPARE(form->DBEditQualidade->text().isEmpty(), especie.isEmpty());
+        QCOMPARE(!form->DBLookupComboBox5->isHidden(), !especie.isEmpty());
+        // Destination, typification and quality are there whatever was classified before: the
+        // last classification's values, else each list's first row.
+        QCOMPARE(form->DBEditTipificacao->text(), destino);
+        QCOMPARE(form->DBEdiTipificacaoCarcaca->text(), tipificacao);
+        QCOMPARE(form->DBEditQualidade->text(), qualidade);
+
+        // An automatic save resolves them: the label's half is classified with them.
+        form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->LocalizaRegistroAbate();
+        QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao || '|' || "
+                                              "q.descricao FROM kolma_pec.registro_abate r "
+                                              "JOIN kolma_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao "
+                                              "JOIN kolma_pec.tipificacao_carcaca c ON "
+                                              "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
+                                              "JOIN kolma_pec.qualidade_carcaca q ON q.id_qualidade_carcaca = r.id_qualidade "
+                                              "WHERE r.id_registro_abate = 10"))
+                     .toString(),
+                 QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
+    }
+
+    // Runs `consulta` on the station's session at a local time in the last half second of
+    // yesterday (the session's time zone moved to put it there), where rounding to the second
+    // would give today. False when the statement did not start inside that half second.
+    bool noUltimoMeioSegundoDeOntem(const std::function<void()>& consulta)
+    {
+        Connection& c = library->DBXConnection;
+        const QDate hojeServidor = plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
+        const qint64 meiaNoite = QDateTime(hojeServidor, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        // The statement starts about 0.35 s before midnight, local time.
+        const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+        const qint64 alvo = (agora + 1500) / 1000 * 1000 + 650;
+        const qint64 deslocamento = meiaNoite - 350 - alvo; // whole seconds
+        if (qAbs(deslocamento) >= 23 * 3600 * 1000)
+            return false;
+        Query(c, QStringLiteral("SET TIME ZONE %1").arg(double(deslocamento) / 3600000.0, 0, 'f', 9)).exec();
+        const qint64 aplicado =
+            Query(c, QStringLiteral("SELECT EXTRACT(timezone FROM now())::bigint")).scalar().toLongLong() * 1000;
+        while (QDateTime::currentMSecsSinceEpoch() < alvo)
+            QThread::usleep(500);
+        const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+        consulta();
+        const qint64 depois = QDateTime::currentMSecsSinceEpoch();
+        Query(c, QStringLiteral("RESET TIME ZONE")).exec();
+        return antes + aplicado >= meiaNoite - 500 && depois + aplicado < meiaNoite;
+    }
+
+    // The server's time is truncated to the second, never rounded up into the next day.
+    void serverTimeIsTruncated_data()
+    {
+        QTest::addColumn<QString>("consulta");
+        QTest::newRow("day of the defaults: yesterday's last classification") << "padroes";
+        QTest::newRow("age of the identification document") << "dia";
+    }
+    void serverTimeIsTruncated()
+    {
+        QFETCH(QString, consulta);
+        auto e = estacao(1);
+        QVariant lido;
+        bool medido = false;
+        for (int tentativa = 0; tentativa < 5 && !medido; ++tentativa) {
+            medido = noUltimoMeioSegundoDeOntem([&] {
+                if (consulta == QStringLiteral("padroes")) {
+                    lido = e->ultimaClassificacao().value(QStringLiteral("ID_LOTE_ABATE"));
+                } else {
+                    e->consultas.abrirBuscaDIA(1);
+                    lido = e->consultas.Q_BuscaDIA.valor(QStringLiteral("IDADE_MESES"));
+                }
+            });
+        }
+        if (!medido)
+            QSKIP("the statement never started in the last half second of the day");
+        if (consulta == QStringLiteral("padroes")) {
+            // Yesterday's lots of company 1 are 4 and 5; today's 1 and 2.
+            QCOMPARE(lido.toInt(), plant->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
+                                                                "WHERE id_registro_abate = 80"))
+                                       .toInt());
+        } else {
+            // Born 20 months before today at midnight: not yet 20 months old a moment before it.
+            QVERIFY2(lido.toDouble() < 20.0, qPrintable(lido.toString()));
+            QVERIFY(lido.toDouble() > 19.9);
+        }
     }
 
     void sequenceTypeScopesLastBadgeAndDefaults_data()
