@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QInputDialog>
@@ -757,6 +758,34 @@ private Q_SLOTS:
         QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("B\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
         QCOMPARE(form->estacao().vBanda, QStringLiteral("B"));
+    }
+
+    // A workstation without its row reads with the serial reader's last settings (PORT.INI).
+    void unregisteredWorkstationReadsWithPortIni()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        {
+            QDir().mkpath(temp.filePath(QStringLiteral("VORPELIN")));
+            QSettings ini(temp.filePath(QStringLiteral("VORPELIN/PORT.INI")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("ComPortLeitor/Port"), terminal.slave());
+            ini.setValue(QStringLiteral("ComPortLeitor/BaudRate"), QStringLiteral("19200"));
+        }
+        ModalWatcher watcher;
+        auto form = tela(1, "SEMCADASTRO");
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Estação de trabalho não cadastrada. SEMCADASTRO"));
+        QVERIFY(form->ComPortLeitor().isOpen());
+        QCOMPARE(form->ComPortLeitor().settings().port, terminal.slave());
+        QCOMPARE(form->ComPortLeitor().settings().baudRate, 19200);
+        QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
+        // The reader's entry mode, with "Configurar" at hand.
+        QVERIFY(form->EditCracha->isReadOnly());
+        QVERIFY(form->B_Porta->isEnabled());
+        form->CheckBoxEtiqueta->setChecked(false);
+        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QCOMPARE(watcher.count(), 1);
     }
 
     void missingReaderPort()

@@ -759,7 +759,7 @@ void TF_ClassificacaoFinal::ConfigurarModoEntrada()
         EditCracha->setReadOnly(false);
         cor(EditCracha, QPalette::Base, Qt::white);
         EditCracha->clear();
-    } else if (p.TipoLeitor == QStringLiteral("S")) {
+    } else if (p.leitorSerial()) {
         EditCracha->clear();
         cor(EditCracha, QPalette::Base, kInativo);
         EditCracha->setReadOnly(true);

@@ -117,7 +117,7 @@ void EntradaIdentificacao::falhaLeitor(const QString& detalhe)
 void EntradaIdentificacao::AbrirLeitor()
 {
     const TParametrizacaoPeriferico& p = m_form.estacao().parametroPeriferico;
-    if (p.TipoLeitor == QStringLiteral("S")) {
+    if (p.leitorSerial()) {
         const ReaderPortConfigurator::Result r =
             ReaderPortConfigurator().configurarPortaLeitor(m_form.ComPortLeitor(), p);
         if (!r.warning.isEmpty())
@@ -724,7 +724,7 @@ void EntradaIdentificacao::alterarDataAbate()
 void EntradaIdentificacao::TimerLeitorUSBTimer()
 {
     const EstacaoClassificacao& e = m_form.estacao();
-    if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.TipoLeitor == QStringLiteral("S"))
+    if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.leitorSerial())
         return;
     if (e.Q_Parametros.confirmarGeneroClasFinal() == 0)
         m_form.EditCracha->clear();
