@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
@@ -276,6 +277,44 @@ private Q_SLOTS:
         QVERIFY(esquerda);
         QVERIFY2(esquerda->layout()->minimumSize().height() <= esquerda->height(),
                  qPrintable(QStringLiteral("%1 > %2").arg(esquerda->layout()->minimumSize().height()).arg(esquerda->height())));
+    }
+
+    // Every caption is whole at the sizes the start-up gives: the warning of a terminal without
+    // a serial port in the badge field, and the top strip beside two printer ports.
+    void captionsWholeAtStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("estacaoTrabalho");
+        QTest::newRow("two printer ports") << QByteArray("ESTACAO01");
+        QTest::newRow("no serial port, two printer ports") << QByteArray("ESTACAO02");
+    }
+    void captionsWholeAtStartUp()
+    {
+        QFETCH(QByteArray, estacaoTrabalho);
+        setup({QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_1 = 'LPT1', "
+                              "porta_impressora_2 = 'LPT2', qtde_impressoras_estacao = 2 "
+                              "WHERE estacao = 'ESTACAO02'")});
+        ModalWatcher watcher;
+        auto form = tela(1, estacaoTrabalho);
+        QCOMPARE(watcher.count(), 0);
+        QVERIFY(form->cmbPorta2->isVisible());
+        // The captions set by the start-up reach the layout through posted events.
+        QCoreApplication::processEvents();
+        QStringList cortados;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                     qobject_cast<QComboBox*>(w)))
+                continue;
+            if (w->width() < w->minimumSizeHint().width())
+                cortados << QStringLiteral("%1 %2 < %3").arg(w->objectName()).arg(w->width()).arg(w->minimumSizeHint().width());
+        }
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+        // The badge field's text (the warning, where there is one) fits inside it.
+        QLineEdit* cracha = form->EditCracha;
+        const QFontMetrics medida(cracha->font());
+        QVERIFY2(medida.horizontalAdvance(cracha->text()) <= cracha->contentsRect().width() - 8,
+                 qPrintable(QStringLiteral("%1 > %2").arg(medida.horizontalAdvance(cracha->text()))
+                                .arg(cracha->contentsRect().width() - 8)));
+        QVERIFY(medida.height() <= cracha->contentsRect().height());
     }
 
     void demoStationShowsTheDayAndClosesTheReader()

@@ -189,7 +189,9 @@ void TF_ClassificacaoFinal::criarControles()
     topo->setFixedHeight(34);
     auto* linhaTopo = new QHBoxLayout(topo);
     linhaTopo->setContentsMargins(0, 0, 0, 0);
-    linhaTopo->addWidget(rotulo(QStringLiteral("Data do Abate"), topo, 10));
+    // Sized so that every caption of the strip stays whole beside two printer ports.
+    linhaTopo->setSpacing(4);
+    linhaTopo->addWidget(rotulo(QStringLiteral("Data do Abate"), topo, 9));
     cxDateEditDataAbate = new QDateEdit(topo);
     cxDateEditDataAbate->setObjectName(QStringLiteral("cxDateEditDataAbate"));
     cxDateEditDataAbate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -201,12 +203,12 @@ void TF_ClassificacaoFinal::criarControles()
     CheckBoxEtiqueta = new QCheckBox(QStringLiteral("<F4> Impressão Automática"), topo);
     CheckBoxEtiqueta->setObjectName(QStringLiteral("CheckBoxEtiqueta"));
     CheckBoxEtiqueta->setChecked(true);
-    fonte(CheckBoxEtiqueta, 10);
-    // Its caption stays whole; the port lists give way.
+    fonte(CheckBoxEtiqueta, 9);
     CheckBoxEtiqueta->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     linhaTopo->addWidget(CheckBoxEtiqueta);
-    lblPortasImpressora = rotulo(QString(), topo, 10);
+    lblPortasImpressora = rotulo(QString(), topo, 9);
     lblPortasImpressora->setObjectName(QStringLiteral("lblPortasImpressora"));
+    lblPortasImpressora->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     linhaTopo->addWidget(lblPortasImpressora);
     cmbPorta1 = new QComboBox(topo);
     cmbPorta1->setObjectName(QStringLiteral("cmbPorta1"));
@@ -748,11 +750,21 @@ void TF_ClassificacaoFinal::ConfigurarModoEntrada()
     B_Porta->setEnabled(false);
     const bool manual = CheckBoxManual->isChecked();
     if (p.TerminalSemPortaSerial == 1 && !manual) {
-        fonte(EditCracha, 20);
+        const QString aviso = QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual.");
+        // 20 points where the field is wide enough for the whole warning, smaller where not.
+        QFont f = EditCracha->font();
+        f.setBold(false);
+        const int largura = EditCracha->contentsRect().width() - 12;
+        for (int pontos = 20; pontos >= 8; --pontos) {
+            f.setPointSize(pontos);
+            if (QFontMetrics(f).horizontalAdvance(aviso) <= largura)
+                break;
+        }
+        EditCracha->setFont(f);
         cor(EditCracha, QPalette::Text, Qt::red);
         cor(EditCracha, QPalette::Base, kInativo);
         EditCracha->setReadOnly(false);
-        EditCracha->setText(QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual."));
+        EditCracha->setText(aviso);
         return;
     }
     if (manual) {
