@@ -2,6 +2,7 @@
 // keyboard-reader codes and hot keys as key events, manual entry against real logins, the
 // reader's failures and its set-up dialog. Real PostgreSQL, real widgets offscreen.
 #include "data/Global_Library.h"
+#include "data/Query.h"
 #include "forms/TF_VerificaSenha.h"
 #include "platform/ReaderPort.h"
 #include "station/EstacaoClassificacao.h"
@@ -257,6 +258,66 @@ private Q_SLOTS:
                  QStringLiteral("10,11"));
     }
 
+    // The demo plant as a new user tries it: every label of the day that is not classified yet,
+    // read in slaughter order, half A then half B, classifies its half.
+    void demoDayClassifiesEveryHalf()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        ModalWatcher watcher;
+        auto form = telaComLeitor(terminal);
+        QCOMPARE(watcher.count(), 0);
+        form->CheckBoxEtiqueta->setChecked(true); // as the station starts
+
+        QStringList rotulos; // badge + half, in reading order
+        {
+            Query pendentes(plant->admin(),
+                            QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
+                                           "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
+                                           "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) ELSE "
+                                           "coalesce(classificado_banda_b, 0) END = 0 ORDER BY sequencia_abate, banda"));
+            pendentes.exec();
+            while (pendentes.next())
+                rotulos << pendentes.value(0).toString();
+        }
+        QVERIFY(rotulos.size() > 40);
+        QCOMPARE(rotulos.first(), QStringLiteral("0109B"));
+
+        for (const QString& rotulo : rotulos) {
+            if (rotulo.endsWith(QLatin1Char('B'))) {
+                // Half A is stamped to the second by the plant: half B comes in a later second, so
+                // that the order of the stamps is the order of the reads.
+                const QVariant carimbo = plant->scalar(
+                    QStringLiteral("SELECT data_classificacao FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                                   "AND data_abate = CURRENT_DATE AND substr(cracha, 1, 4) = :c"),
+                    {{QStringLiteral("c"), rotulo.left(4)}});
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        return plant->scalar(QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) > :t"),
+                                             {{QStringLiteral("t"), carimbo}})
+                            .toBool();
+                    },
+                    3000));
+            }
+            QVERIFY(enviar(form.get(), terminal, (rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
+            QVERIFY2(watcher.allText().isEmpty(), qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
+        }
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                                              "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
+                                              "coalesce(classificado_banda_b, 0) = 0)"))
+                     .toInt(),
+                 0);
+        // Each carcass holds the weighing the scale made for it (the demo weighs at 05:00 plus
+        // one minute per slaughter sequence).
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
+                                              "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                                              "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
+                                              "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
+                                              "r.sequencia_abate * interval '1 minute'"))
+                     .toInt(),
+                 30);
+    }
+
     // Automatic mode: a label that finds its record is saved at once; F9 from the keyboard reader
     // (XF9) saves the record in hand.
     void automaticSaveAndReaderSave()
@@ -452,6 +513,7 @@ private Q_SLOTS:
         QFETCH(QStringList, listas);
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
                                    "WHERE estacao = 'ESTACAO01'"));
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 WHERE codigo_empresa = 1"));
         ModalWatcher watcher;
         auto form = tela(1);
         form->CheckBoxEtiqueta->setChecked(automatico);
