@@ -311,7 +311,10 @@ private Q_SLOTS:
                                      qobject_cast<QComboBox*>(w)))
                 continue;
             if (w->width() < w->minimumSizeHint().width())
-                cortados << QStringLiteral("%1 %2 < %3").arg(w->objectName()).arg(w->width()).arg(w->minimumSizeHint().width());
+                cortados << QStringLiteral("%1 %2 < %3")
+                                .arg(w->objectName())
+                                .arg(w->width())
+                                .arg(w->minimumSizeHint().width());
         }
         QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
         // The badge field's text (the warning, where there is one) fits inside it.
@@ -554,12 +557,14 @@ private Q_SLOTS:
         form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
         form->LocalizaRegistroAbate();
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao || '|' || "
-                                              "q.descricao FROM kolma_pec.registro_abate r "
-                                              "JOIN kolma_pec.tipificacao_gado t ON t.id_tipificacao_gado = r.id_tipificacao "
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
+                                              "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
+                                              "JOIN kolma_pec.tipificacao_gado t ON "
+                                              "t.id_tipificacao_gado = r.id_tipificacao "
                                               "JOIN kolma_pec.tipificacao_carcaca c ON "
                                               "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
-                                              "JOIN kolma_pec.qualidade_carcaca q ON q.id_qualidade_carcaca = r.id_qualidade "
+                                              "JOIN kolma_pec.qualidade_carcaca q ON "
+                                              "q.id_qualidade_carcaca = r.id_qualidade "
                                               "WHERE r.id_registro_abate = 10"))
                      .toString(),
                  QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
@@ -963,7 +968,8 @@ private Q_SLOTS:
         QCOMPARE(linhas(c.Q_UltimaCaracaPesada), 0);
 
         QCOMPARE(c.utilizaPlanoArmazenagem(), 0);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 WHERE codigo_empresa = 1"));
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                   "WHERE codigo_empresa = 1"));
         e->abrirParametros();
         QVERIFY(e->usaEnderecamento());
         plant->exec(QStringLiteral("UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1"));

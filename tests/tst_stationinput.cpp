@@ -274,8 +274,9 @@ private Q_SLOTS:
             Query pendentes(plant->admin(),
                             QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
                                            "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
-                                           "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) ELSE "
-                                           "coalesce(classificado_banda_b, 0) END = 0 ORDER BY sequencia_abate, banda"));
+                                           "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) "
+                                           "ELSE coalesce(classificado_banda_b, 0) END = 0 "
+                                           "ORDER BY sequencia_abate, banda"));
             pendentes.exec();
             while (pendentes.next())
                 rotulos << pendentes.value(0).toString();
@@ -299,7 +300,8 @@ private Q_SLOTS:
                     },
                     3000));
             }
-            QVERIFY(enviar(form.get(), terminal, (rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
+            const QString etiqueta = rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r");
+            QVERIFY(enviar(form.get(), terminal, etiqueta.toLatin1()));
             QVERIFY2(watcher.allText().isEmpty(), qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
         }
         QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
@@ -513,7 +515,8 @@ private Q_SLOTS:
         QFETCH(QStringList, listas);
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
                                    "WHERE estacao = 'ESTACAO01'"));
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 WHERE codigo_empresa = 1"));
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                   "WHERE codigo_empresa = 1"));
         ModalWatcher watcher;
         auto form = tela(1);
         form->CheckBoxEtiqueta->setChecked(automatico);
