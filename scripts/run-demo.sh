@@ -127,7 +127,7 @@ host_args=(--server "host=127.0.0.1 port=$port dbname=plant" --user operador
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: the station runs offscreen and its screenshot goes to $work/station.png"
     export QT_QPA_PLATFORM=offscreen
-    host_args+=(--screenshot "$work/station.png" --screenshot-delay 3000)
+    host_args+=(--screenshot "$work/station.png" --screenshot-delay "${KOLMA_DEMO_SCREENSHOT_DELAY:-3000}")
 fi
 export KOLMA_SETTINGS="$work/station.ini"
 export ClientName="${ClientName:-ESTACAO01}"

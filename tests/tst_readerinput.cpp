@@ -7,6 +7,7 @@
 #include "station/input/ReaderCommand.h"
 #include "station/input/ReaderPacket.h"
 #include "station/input/ReaderSettings.h"
+#include "station/input/RegrasEntrada.h"
 #include "support/StrictWarnings.h"
 
 #include <QRandomGenerator>
@@ -255,6 +256,41 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QTEST(IdentificationText::checkLabelDate(text, QDate(2025, 3, 15)), "check");
+    }
+
+    // The date hot key reads what the short date format "dd/mm/yyyy" reads; today is 15/03/2026.
+    void typedSlaughterDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("date");
+        const int nothing = int(RegrasEntrada::DataDigitada::Tipo::Nenhuma);
+        const int valid = int(RegrasEntrada::DataDigitada::Tipo::Valida);
+        const int invalid = int(RegrasEntrada::DataDigitada::Tipo::Invalida);
+        QTest::newRow("two digits each") << "01/02/2024" << valid << QDate(2024, 2, 1);
+        QTest::newRow("one-digit day and month") << "1/2/2024" << valid << QDate(2024, 2, 1);
+        QTest::newRow("two-digit year") << "01/02/24" << valid << QDate(2024, 2, 1);
+        QTest::newRow("one digit everywhere") << "1/2/4" << valid << QDate(2004, 2, 1);
+        QTest::newRow("two-digit year, last of the window") << "31/12/75" << valid << QDate(2075, 12, 31);
+        QTest::newRow("two-digit year, first of the window") << "1/1/76" << valid << QDate(1976, 1, 1);
+        QTest::newRow("blanks around the parts") << " 29 / 2 / 2024 " << valid << QDate(2024, 2, 29);
+        QTest::newRow("no year: this year") << "5/3" << valid << QDate(2026, 3, 5);
+        QTest::newRow("nothing typed") << "  " << nothing << QDate();
+        QTest::newRow("no such day") << "31/02/2024" << invalid << QDate();
+        QTest::newRow("not a leap year") << "29/2/25" << invalid << QDate();
+        QTest::newRow("three-digit year") << "01/02/024" << invalid << QDate();
+        QTest::newRow("year zero") << "01/02/0000" << invalid << QDate();
+        QTest::newRow("other separator") << "01-02-2024" << invalid << QDate();
+        QTest::newRow("trailing text") << "01/02/2024x" << invalid << QDate();
+        QTest::newRow("month first") << "2/13/2024" << invalid << QDate();
+        QTest::newRow("day only") << "12" << invalid << QDate();
+    }
+    void typedSlaughterDate()
+    {
+        QFETCH(QString, text);
+        const RegrasEntrada::DataDigitada read = RegrasEntrada::lerDataDigitada(text, QDate(2026, 3, 15));
+        QTEST(int(read.tipo), "kind");
+        QTEST(read.data, "date");
     }
 
     // The typed path: the 11-character rule, then the key written with four digits.

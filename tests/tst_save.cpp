@@ -173,6 +173,8 @@ private Q_SLOTS:
         sounds = std::make_unique<RecordingSoundPlayer>();
         etiquetas = 0;
         mensagens.clear();
+        // These saves are written for the plant with addressing (the demo may ship with it off).
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1"));
     }
     void cleanup()
     {
@@ -196,9 +198,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("endereco");
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("esperado");
-        // Record 9: half A was the last classification, so half B is the one the order allows.
+        // Record 9: half A was the last classification, so half B is the one the order allows; it
+        // finds the weighing half A linked.
         QTest::newRow("per-half plant, half B") << 1 << QStringLiteral("0109{hoje}B") << QStringLiteral("C01-T01") << 9
-                                                << QStringLiteral("1|1|0|B|FIN|7|2|1|t|t|t");
+                                                << QStringLiteral("1|1|0|B|FIN|6|2|1|t|t|t");
         // Company 2 reads the badge alone: the whole carcass, the first free weighing of lot 201.
         QTest::newRow("whole-carcass plant") << 2 << QStringLiteral("0106") << QStringLiteral("F11-T01") << 36
                                              << QStringLiteral("1|0|0|AB|FIN|18|16|-|f|f|t");
@@ -504,7 +507,9 @@ private Q_SLOTS:
                                           "id_carcaca_pesagem = 7")}
             << QStringList{QStringLiteral("A")} << QStringLiteral("8") << QStringLiteral("MEDIO");
         QTest::newRow("half B finds the weighing half A linked")
-            << QStringList() << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("7")
+            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE "
+                                          "id_registro_abate = 9")}
+            << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("7")
             << QStringLiteral("MEDIO");
         QTest::newRow("heavy carcass")
             << QStringList{QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso1 = 160, peso2 = 150 WHERE "

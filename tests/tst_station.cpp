@@ -3,6 +3,7 @@
 // refresh. Real PostgreSQL, real widgets offscreen.
 #include "data/AppError.h"
 #include "data/Global_Library.h"
+#include "data/Query.h"
 #include "platform/FakeReaderPort.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/lookups/ListaDadosModel.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
@@ -26,9 +28,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -54,6 +58,11 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLi
                            QStringLiteral("kolma.config_kolma"), QStringLiteral("kolma_pcp.parametro_balanca"),
                            QStringLiteral("kolma_pcp.linha_producao")};
 
+
+// Today's classified carcasses of both companies not weighed yet (records 5-9 and 31-35): what
+// the progress lists show.
+const QString kSemPesagem = QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE "
+                                           "id_registro_abate BETWEEN 5 AND 9 OR id_registro_abate BETWEEN 31 AND 35");
 
 QStringList coluna(const ListaDados& lista, const QString& campo)
 {
@@ -231,7 +240,8 @@ private Q_SLOTS:
         QFETCH(bool, qualidade);
         QFETCH(bool, porta2);
         QFETCH(QString, rotuloEspecie);
-        setup(preparo);
+        // The screen with addressing, as the parameter rows describe it (the demo may ship with it off).
+        setup(QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1")} << preparo);
 
         ModalWatcher watcher;
         auto form = tela(empresa, estacaoTrabalho);
@@ -276,6 +286,47 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 > %2").arg(esquerda->layout()->minimumSize().height()).arg(esquerda->height())));
     }
 
+    // Every caption is whole at the sizes the start-up gives: the warning of a terminal without
+    // a serial port in the badge field, and the top strip beside two printer ports.
+    void captionsWholeAtStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("estacaoTrabalho");
+        QTest::newRow("two printer ports") << QByteArray("ESTACAO01");
+        QTest::newRow("no serial port, two printer ports") << QByteArray("ESTACAO02");
+    }
+    void captionsWholeAtStartUp()
+    {
+        QFETCH(QByteArray, estacaoTrabalho);
+        setup({QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_1 = 'LPT1', "
+                              "porta_impressora_2 = 'LPT2', qtde_impressoras_estacao = 2 "
+                              "WHERE estacao = 'ESTACAO02'")});
+        ModalWatcher watcher;
+        auto form = tela(1, estacaoTrabalho);
+        QCOMPARE(watcher.count(), 0);
+        QVERIFY(form->cmbPorta2->isVisible());
+        // The captions set by the start-up reach the layout through posted events.
+        QCoreApplication::processEvents();
+        QStringList cortados;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (!w->isVisible() || !(qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                                     qobject_cast<QComboBox*>(w)))
+                continue;
+            if (w->width() < w->minimumSizeHint().width())
+                cortados << QStringLiteral("%1 %2 < %3")
+                                .arg(w->objectName())
+                                .arg(w->width())
+                                .arg(w->minimumSizeHint().width());
+        }
+        QVERIFY2(cortados.isEmpty(), qPrintable(cortados.join(QStringLiteral("; "))));
+        // The badge field's text (the warning, where there is one) fits inside it.
+        QLineEdit* cracha = form->EditCracha;
+        const QFontMetrics medida(cracha->font());
+        QVERIFY2(medida.horizontalAdvance(cracha->text()) <= cracha->contentsRect().width() - 8,
+                 qPrintable(QStringLiteral("%1 > %2").arg(medida.horizontalAdvance(cracha->text()))
+                                .arg(cracha->contentsRect().width() - 8)));
+        QVERIFY(medida.height() <= cracha->contentsRect().height());
+    }
+
     void demoStationShowsTheDayAndClosesTheReader()
     {
         ModalWatcher watcher;
@@ -301,27 +352,25 @@ private Q_SLOTS:
         QCOMPARE(form->DBLookupComboBox3->currentText(), QStringLiteral("PRIME"));
         QVERIFY(!form->DBEditTipificacao->text().isEmpty());
         QVERIFY(!form->DBEdiTipificacaoCarcaca->text().isEmpty());
-        QVERIFY(form->DBLookupComboBox5->isVisible());
+        // The address list is shown (inside the addressing row, which the demo may ship switched off).
+        QVERIFY(!form->DBLookupComboBox5->isHidden());
         QVERIFY(form->DBLookupComboBox1->isHidden());
 
-        // The day's progress.
+        // The day's progress: every half classified on the demo plant is weighed already.
         QCOMPARE(form->lblUltimaSequencia->text(), QStringLiteral("9"));
         QCOMPARE(form->lblUltimaSequencia->palette().color(QPalette::WindowText), QColor(Qt::red));
         QTableView* classificadas = form->grdCarcacasClassificadas;
-        QCOMPARE(classificadas->model()->rowCount(), 9);
+        QCOMPARE(classificadas->model()->rowCount(), 0);
         QCOMPARE(classificadas->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Hora Classificação"));
-        QCOMPARE(linhaDaGrade(classificadas, 0).section(QLatin1Char('|'), 0, 1), QStringLiteral("9|A"));
-        QCOMPARE(linhaDaGrade(classificadas, 0).section(QLatin1Char('|'), 3), QStringLiteral("UE"));
-        QCOMPARE(linhaDaGrade(classificadas, 1).section(QLatin1Char('|'), 0, 1), QStringLiteral("8|B"));
         QCOMPARE(classificadas->focusPolicy(), Qt::NoFocus);
         QStringList porLote;
         for (int i = 0; i < form->grdClassificados->model()->rowCount(); ++i)
             porLote << linhaDaGrade(form->grdClassificados, i);
-        QVERIFY2(porLote.contains(QStringLiteral("101|BOI|4")), qPrintable(porLote.join(QLatin1Char(' '))));
+        QVERIFY2(porLote.contains(QStringLiteral("101|BOI|9")), qPrintable(porLote.join(QLatin1Char(' '))));
         QStringList aClassificar;
         for (int i = 0; i < form->grdAClassificar->model()->rowCount(); ++i)
             aClassificar << linhaDaGrade(form->grdAClassificar, i);
-        QVERIFY2(aClassificar.contains(QStringLiteral("101|6")), qPrintable(aClassificar.join(QLatin1Char(' '))));
+        QVERIFY2(aClassificar.contains(QStringLiteral("101|5")), qPrintable(aClassificar.join(QLatin1Char(' '))));
         QCOMPARE(form->TimerClassificados()->interval(), 5000);
         QVERIFY(form->PlayerOKAtivo());
 
@@ -481,31 +530,126 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<QString>("especie");
         QTest::addColumn<QString>("idade");
+        QTest::addColumn<QString>("destino");
+        QTest::addColumn<QString>("tipificacao");
+        QTest::addColumn<QString>("qualidade");
         const QString naoClassificadoHoje = QStringLiteral(
             "UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE");
-        QTest::newRow("today") << QStringList() << "BOI" << "2 DENTES";
-        QTest::newRow("nothing today: yesterday") << QStringList{naoClassificadoHoje} << "VACA" << "6 DENTES";
+        QTest::newRow("today") << QStringList() << "BOI" << "2 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "PRIME";
+        QTest::newRow("nothing today: yesterday")
+            << QStringList{naoClassificadoHoje,
+                           QStringLiteral("UPDATE kolma_pec.registro_abate SET id_qualidade = 2 "
+                                          "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
+            << "VACA" << "6 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "SUPERIOR";
         QTest::newRow("nothing today or yesterday")
             << QStringList{naoClassificadoHoje,
                            QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 "
                                           "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
-            << "" << "";
+            << "" << "" << "MERCADO INTERNO" << "CONVEXA" << "PRIME";
     }
     void defaultsFromTheLastClassification()
     {
         QFETCH(QStringList, preparo);
         QFETCH(QString, especie);
         QFETCH(QString, idade);
+        QFETCH(QString, destino);
+        QFETCH(QString, tipificacao);
+        QFETCH(QString, qualidade);
         setup(preparo);
+        // Saves here need no address and no half order.
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 WHERE codigo_empresa = 1")});
         ModalWatcher watcher;
         auto form = tela(1);
         QCOMPARE(watcher.count(), 0);
         QCOMPARE(form->DBEditEspecie->text(), especie);
         QCOMPARE(form->edtIdade->text(), idade);
         QCOMPARE(form->estacao().listas.Q_Especie.ativa(), !especie.isEmpty());
-        QCOMPARE(form->estacao().listas.Q_Qualidade.ativa(), !especie.isEmpty());
-        QCOMPARE(form->DBLookupComboBox5->isVisible(), !especie.isEmpty());
-        QCOMPARE(form->DBEditQualidade->text().isEmpty(), especie.isEmpty());
+        QCOMPARE(!form->DBLookupComboBox5->isHidden(), !especie.isEmpty());
+        // Destination, typification and quality are there whatever was classified before: the
+        // last classification's values, else each list's first row.
+        QCOMPARE(form->DBEditTipificacao->text(), destino);
+        QCOMPARE(form->DBEdiTipificacaoCarcaca->text(), tipificacao);
+        QCOMPARE(form->DBEditQualidade->text(), qualidade);
+
+        // An automatic save resolves them: the label's half is classified with them.
+        form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->LocalizaRegistroAbate();
+        QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
+                                              "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
+                                              "JOIN kolma_pec.tipificacao_gado t ON "
+                                              "t.id_tipificacao_gado = r.id_tipificacao "
+                                              "JOIN kolma_pec.tipificacao_carcaca c ON "
+                                              "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
+                                              "JOIN kolma_pec.qualidade_carcaca q ON "
+                                              "q.id_qualidade_carcaca = r.id_qualidade "
+                                              "WHERE r.id_registro_abate = 10"))
+                     .toString(),
+                 QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
+    }
+
+    // Runs `consulta` on the station's session at a local time in the last half second of
+    // yesterday (the session's time zone moved to put it there), where rounding to the second
+    // would give today. False when the statement did not start inside that half second.
+    bool noUltimoMeioSegundoDeOntem(const std::function<void()>& consulta)
+    {
+        Connection& c = library->DBXConnection;
+        const QDate hojeServidor = plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
+        const qint64 meiaNoite = QDateTime(hojeServidor, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        // The statement starts about 0.35 s before midnight, local time.
+        const qint64 agora = QDateTime::currentMSecsSinceEpoch();
+        const qint64 alvo = (agora + 1500) / 1000 * 1000 + 650;
+        const qint64 deslocamento = meiaNoite - 350 - alvo; // whole seconds
+        if (qAbs(deslocamento) >= 23 * 3600 * 1000)
+            return false;
+        Query(c, QStringLiteral("SET TIME ZONE %1").arg(double(deslocamento) / 3600000.0, 0, 'f', 9)).exec();
+        const qint64 aplicado =
+            Query(c, QStringLiteral("SELECT EXTRACT(timezone FROM now())::bigint")).scalar().toLongLong() * 1000;
+        while (QDateTime::currentMSecsSinceEpoch() < alvo)
+            QThread::usleep(500);
+        const qint64 antes = QDateTime::currentMSecsSinceEpoch();
+        consulta();
+        const qint64 depois = QDateTime::currentMSecsSinceEpoch();
+        Query(c, QStringLiteral("RESET TIME ZONE")).exec();
+        return antes + aplicado >= meiaNoite - 500 && depois + aplicado < meiaNoite;
+    }
+
+    // The server's time is truncated to the second, never rounded up into the next day.
+    void serverTimeIsTruncated_data()
+    {
+        QTest::addColumn<QString>("consulta");
+        QTest::newRow("day of the defaults: yesterday's last classification") << "padroes";
+        QTest::newRow("age of the identification document") << "dia";
+    }
+    void serverTimeIsTruncated()
+    {
+        QFETCH(QString, consulta);
+        auto e = estacao(1);
+        QVariant lido;
+        bool medido = false;
+        for (int tentativa = 0; tentativa < 5 && !medido; ++tentativa) {
+            medido = noUltimoMeioSegundoDeOntem([&] {
+                if (consulta == QStringLiteral("padroes")) {
+                    lido = e->ultimaClassificacao().value(QStringLiteral("ID_LOTE_ABATE"));
+                } else {
+                    e->consultas.abrirBuscaDIA(1);
+                    lido = e->consultas.Q_BuscaDIA.valor(QStringLiteral("IDADE_MESES"));
+                }
+            });
+        }
+        if (!medido)
+            QSKIP("the statement never started in the last half second of the day");
+        if (consulta == QStringLiteral("padroes")) {
+            // Yesterday's lots of company 1 are 4 and 5; today's 1 and 2.
+            QCOMPARE(lido.toInt(), plant->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
+                                                                "WHERE id_registro_abate = 80"))
+                                       .toInt());
+        } else {
+            // Born 20 months before today at midnight: not yet 20 months old a moment before it.
+            QVERIFY2(lido.toDouble() < 20.0, qPrintable(lido.toString()));
+            QVERIFY(lido.toDouble() > 19.9);
+        }
     }
 
     void sequenceTypeScopesLastBadgeAndDefaults_data()
@@ -691,6 +835,46 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
     }
 
+    // Pasted text the plant cannot store or the audit row cannot hold goes the not-found way: the
+    // message, and the audit row with what the row can keep.
+    void pastedBadgesGoTheNotFoundWay_data()
+    {
+        QTest::addColumn<int>("empresa");
+        QTest::addColumn<QString>("texto");
+        const QString d = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QChar nul(0);
+        QTest::newRow("NUL in a badge alone") << 2 << QStringLiteral("01") + nul + QStringLiteral("06");
+        QTest::newRow("NUL after a label's badge") << 1 << QStringLiteral("0999") + nul + d;
+        QTest::newRow("32,767 characters, badge alone") << 2 << QString(32767, QLatin1Char('7'));
+        QTest::newRow("32,767 characters, label") << 1 << QStringLiteral("0999") + QString(32763, QLatin1Char('1'));
+    }
+    void pastedBadgesGoTheNotFoundWay()
+    {
+        QFETCH(int, empresa);
+        QFETCH(QString, texto);
+        ModalWatcher watcher;
+        auto form = tela(empresa);
+        QCOMPARE(watcher.count(), 0);
+        const int auditoria = linhasAuditoria();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->EditCracha->setText(texto);
+        form->EditCracha->setFocus();
+        QTest::keyClick(form->EditCracha, Qt::Key_Return);
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
+        QVERIFY(!form->estacao().registro.temLinha());
+        QCOMPARE(linhasAuditoria(), auditoria + 1);
+        const QString prefixo = QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:");
+        QString esperado = prefixo + texto.left(4000 - prefixo.size());
+        esperado.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
+                                              "LIMIT 1"))
+                     .toString(),
+                 esperado);
+        QCOMPARE(esperado.size(), texto.size() > 3000 ? 4000 : prefixo.size() + texto.size());
+    }
+
     // --- Reference lists ----------------------------------------------------------------------
 
     void speciesListOfTheRecord_data()
@@ -794,15 +978,18 @@ private Q_SLOTS:
         c.abrirBuscaNomenclaturaAbate(2, 1, 2, 1, 2);
         QCOMPARE(linhas(c.Q_BuscaNomenclaturaAbate), 0);
 
-        // The latest weighed half of the day: record 4's half B.
+        // The latest weighed half of the day: record 9's half A.
         c.abrirUltimaCaracaPesada(e->dataAbate(), 1, 0);
         QCOMPARE(linhas(c.Q_UltimaCaracaPesada), 1);
-        QCOMPARE(c.Q_UltimaCaracaPesada.valor(QStringLiteral("SEQUENCIA_ABATE")).toInt(), 4);
-        QCOMPARE(c.Q_UltimaCaracaPesada.valor(QStringLiteral("BANDA")).toString(), QStringLiteral("B"));
+        QCOMPARE(c.Q_UltimaCaracaPesada.valor(QStringLiteral("SEQUENCIA_ABATE")).toInt(), 9);
+        QCOMPARE(c.Q_UltimaCaracaPesada.valor(QStringLiteral("BANDA")).toString(), QStringLiteral("A"));
         c.abrirUltimaCaracaPesada(e->dataAbate(), 1, 1);
         QCOMPARE(linhas(c.Q_UltimaCaracaPesada), 0);
 
         QCOMPARE(c.utilizaPlanoArmazenagem(), 0);
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                   "WHERE codigo_empresa = 1"));
+        e->abrirParametros();
         QVERIFY(e->usaEnderecamento());
         plant->exec(QStringLiteral("UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1"));
         e->abrirLinhaProducao();
@@ -834,6 +1021,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, estacaoTrabalho);
         QFETCH(QStringList, metades);
         QFETCH(QString, ultima);
+        setup({kSemPesagem});
         auto e = estacao(empresa, estacaoTrabalho);
         QVERIFY(e->progresso.AtualizaListasClassificacao());
         const ListaDados& lista = e->progresso.Q_CarcacasClassificadas;
@@ -853,6 +1041,7 @@ private Q_SLOTS:
 
     void refreshKeepsTheOperatorsRow()
     {
+        setup({kSemPesagem});
         ModalWatcher watcher;
         auto form = tela(1);
         ListaDados& lista = form->estacao().progresso.Q_CarcacasClassificadas;

@@ -2,6 +2,7 @@
 // keyboard-reader codes and hot keys as key events, manual entry against real logins, the
 // reader's failures and its set-up dialog. Real PostgreSQL, real widgets offscreen.
 #include "data/Global_Library.h"
+#include "data/Query.h"
 #include "forms/TF_VerificaSenha.h"
 #include "platform/ReaderPort.h"
 #include "station/workstation/EstacaoClassificacao.h"
@@ -19,6 +20,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QInputDialog>
@@ -223,6 +225,105 @@ private Q_SLOTS:
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
     }
 
+    // Labels read while a message waits for the operator are handled, in order, as soon as it
+    // closes, although the reader sends nothing more.
+    void labelsReadDuringAMessage()
+    {
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        const QByteArray rotulo10 = (QStringLiteral("0110") + hoje + QStringLiteral("A")).toLatin1();
+        const QByteArray rotulo11 = (QStringLiteral("0111") + hoje + QStringLiteral("A")).toLatin1();
+        QStringList mensagens;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            mensagens << ModalWatcher::describe(dialogo).message;
+            if (mensagens.size() == 1) {
+                QVERIFY(terminal.send(rotulo10 + "\r" + rotulo11 + "\r"));
+                QTest::qWait(300); // the bytes reach the port while the message is open
+            }
+            ModalWatcher::pressOk(dialogo);
+        });
+        auto form = telaComLeitor(terminal);
+        form->CheckBoxEtiqueta->setChecked(true); // each label found is saved at once
+        QStringList processados;
+        connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado, this,
+                [&processados](const QString& pacote) { processados << pacote; });
+
+        QVERIFY(terminal.send("011032132025A\r")); // "Data inválida" waits for the operator
+        QTRY_COMPARE_WITH_TIMEOUT(processados.size(), 3, 5000);
+        QCOMPARE(processados, (QStringList{QStringLiteral("011032132025A"), QString::fromLatin1(rotulo10),
+                                           QString::fromLatin1(rotulo11)}));
+        QCOMPARE(mensagens, QStringList{QStringLiteral("Data inválida")});
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
+                                              "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
+                                              "id_registro_abate IN (10, 11) AND classificado = 1"))
+                     .toString(),
+                 QStringLiteral("10,11"));
+    }
+
+    // The demo plant as a new user tries it: every label of the day that is not classified yet,
+    // read in slaughter order, half A then half B, classifies its half.
+    void demoDayClassifiesEveryHalf()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        ModalWatcher watcher;
+        auto form = telaComLeitor(terminal);
+        QCOMPARE(watcher.count(), 0);
+        form->CheckBoxEtiqueta->setChecked(true); // as the station starts
+
+        QStringList rotulos; // badge + half, in reading order
+        {
+            Query pendentes(plant->admin(),
+                            QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
+                                           "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
+                                           "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) "
+                                           "ELSE coalesce(classificado_banda_b, 0) END = 0 "
+                                           "ORDER BY sequencia_abate, banda"));
+            pendentes.exec();
+            while (pendentes.next())
+                rotulos << pendentes.value(0).toString();
+        }
+        QVERIFY(rotulos.size() > 40);
+        QCOMPARE(rotulos.first(), QStringLiteral("0109B"));
+
+        for (const QString& rotulo : rotulos) {
+            if (rotulo.endsWith(QLatin1Char('B'))) {
+                // Half A is stamped to the second by the plant: half B comes in a later second, so
+                // that the order of the stamps is the order of the reads.
+                const QVariant carimbo = plant->scalar(
+                    QStringLiteral("SELECT data_classificacao FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                                   "AND data_abate = CURRENT_DATE AND substr(cracha, 1, 4) = :c"),
+                    {{QStringLiteral("c"), rotulo.left(4)}});
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        return plant->scalar(QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) > :t"),
+                                             {{QStringLiteral("t"), carimbo}})
+                            .toBool();
+                    },
+                    3000));
+            }
+            const QString etiqueta = rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r");
+            QVERIFY(enviar(form.get(), terminal, etiqueta.toLatin1()));
+            QVERIFY2(watcher.allText().isEmpty(), qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
+        }
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                                              "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
+                                              "coalesce(classificado_banda_b, 0) = 0)"))
+                     .toInt(),
+                 0);
+        // Each carcass holds the weighing the scale made for it (the demo weighs at 05:00 plus
+        // one minute per slaughter sequence).
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
+                                              "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                                              "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
+                                              "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
+                                              "r.sequencia_abate * interval '1 minute'"))
+                     .toInt(),
+                 30);
+    }
+
     // Automatic mode: a label that finds its record is saved at once; F9 from the keyboard reader
     // (XF9) saves the record in hand.
     void automaticSaveAndReaderSave()
@@ -418,6 +519,8 @@ private Q_SLOTS:
         QFETCH(QStringList, listas);
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
                                    "WHERE estacao = 'ESTACAO01'"));
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                   "WHERE codigo_empresa = 1"));
         ModalWatcher watcher;
         auto form = tela(1);
         form->CheckBoxEtiqueta->setChecked(automatico);
@@ -514,6 +617,8 @@ private Q_SLOTS:
                                     << QDate(2024, 2, 1);
         QTest::newRow("keypad 4") << int(Qt::Key_4) << int(ctrlShift | Qt::KeypadModifier)
                                   << QStringLiteral("29/02/2024") << true << QDate(2024, 2, 29);
+        QTest::newRow("short form of the date") << int(Qt::Key_D) << ctrlShift << QStringLiteral("1/2/24") << true
+                                                << QDate(2024, 2, 1);
         QTest::newRow("empty answer") << int(Qt::Key_D) << ctrlShift << QString() << true << QDate();
         QTest::newRow("cancelled") << int(Qt::Key_D) << ctrlShift << QStringLiteral("01/02/2024") << false << QDate();
         QTest::newRow("no date: the server's") << int(Qt::Key_D) << ctrlShift << QStringLiteral("31/02/2024")
@@ -722,6 +827,34 @@ private Q_SLOTS:
         QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("B\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
         QCOMPARE(form->estacao().vBanda, QStringLiteral("B"));
+    }
+
+    // A workstation without its row reads with the serial reader's last settings (PORT.INI).
+    void unregisteredWorkstationReadsWithPortIni()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        {
+            QDir().mkpath(temp.filePath(QStringLiteral("VORPELIN")));
+            QSettings ini(temp.filePath(QStringLiteral("VORPELIN/PORT.INI")), QSettings::IniFormat);
+            ini.setValue(QStringLiteral("ComPortLeitor/Port"), terminal.slave());
+            ini.setValue(QStringLiteral("ComPortLeitor/BaudRate"), QStringLiteral("19200"));
+        }
+        ModalWatcher watcher;
+        auto form = tela(1, "SEMCADASTRO");
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message, QStringLiteral("Estação de trabalho não cadastrada. SEMCADASTRO"));
+        QVERIFY(form->ComPortLeitor().isOpen());
+        QCOMPARE(form->ComPortLeitor().settings().port, terminal.slave());
+        QCOMPARE(form->ComPortLeitor().settings().baudRate, 19200);
+        QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
+        // The reader's entry mode, with "Configurar" at hand.
+        QVERIFY(form->EditCracha->isReadOnly());
+        QVERIFY(form->B_Porta->isEnabled());
+        form->CheckBoxEtiqueta->setChecked(false);
+        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QCOMPARE(watcher.count(), 1);
     }
 
     void missingReaderPort()

@@ -85,6 +85,9 @@ private Q_SLOTS:
         QFETCH(int, resultado);
         QFETCH(int, pesagem);
         QFETCH(QString, mensagem);
+        // Lot 102's first weighing waits for its half B.
+        Query(session(), QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = 0 WHERE id_carcaca_pesagem = 15"))
+            .exec();
         const VinculoPesagem::Vinculo vinculo = vincula(lote, banda, 1, modo);
         QCOMPARE(int(vinculo.resultado), resultado);
         QCOMPARE(vinculo.mensagem, mensagem);
@@ -93,7 +96,11 @@ private Q_SLOTS:
 
     void halfBFindsTheWeighingHalfATook()
     {
-        // Record 10 (lot 101) linked weighing 7 when its half A was classified.
+        // Record 10 (lot 101) linked weighing 7 when its half A was classified; record 9's half B,
+        // before it, is classified.
+        Query(session(), QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE "
+                                        "id_registro_abate = 9"))
+            .exec();
         plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 7, classificado = 1 "
                                    "WHERE id_registro_abate = 10"));
         QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 7);

@@ -47,42 +47,65 @@ INSERT INTO kolma_pec.lote_abate_curral (id_lote_abate, numero_curral, quantidad
     (1, 5, 10), (1, 6, 5), (2, 7, 15), (3, 21, 20), (4, 5, 15), (5, 6, 15), (6, 21, 20);
 
 -- Weighings -----------------------------------------------------------------
+-- The scale weighs every carcass, half A then half B, before the final
+-- classification, which links the lot's oldest free weighing (lowest id); so
+-- every classified half of the demo is weighed, and the free weighings of a
+-- lot follow its unclassified carcasses in slaughter order.
 --   1-4    company 1 today, lot 1, linked to records 1-4
 --   5      lot 1, weighed by the DIF scale group (never linked at ESTACAO01)
---   6      lot 1, weighed at the inspection ('D', never linked here)
---   7-12   lot 1, both halves weighed, free
---   13-14  lot 1, only half A weighed, free
---   15     lot 2, only half A weighed, free (first of lot 2)
---   16-17  lot 2, both halves, free
---   18-20  company 2 today, lot 3, both halves, free
+--   6      lot 1, linked to record 9 (its half A is classified, half B next)
+--   7-12   lot 1, free: records 10-15
+--   13-14  lot 1, linked to records 5-6
+--   15-17  lot 2, free: records 16-18
+--   18-20  company 2 today, lot 3, free: records 36-38
 --   21-50  company 1 yesterday, linked to records 51-80
 --   51-70  company 2 yesterday, linked to records 81-100
+--   71-72  lot 1, linked to records 7-8
+--   73     lot 1, weighed at the inspection ('D', never linked here)
+--   74-85  lot 2, free: records 19-30
+--   86-90  lot 3, linked to records 31-35
+--   91-102 lot 3, free: records 39-50
+-- DATA_PESAGEM follows the slaughter sequence of the carcass weighed.
 INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, data_abate, data_pesagem,
                                        nome_terminal, local_pesagem_dif, peso1, peso2, liberado_saida)
-SELECT w.id, w.lote, w.empresa, w.dia, w.dia + time '05:00' + w.id * interval '1 minute',
+SELECT w.id, w.lote, w.empresa, w.dia, w.dia + time '05:00' + w.seq * interval '1 minute' + interval '20 seconds',
        w.terminal, w.local, w.peso1, w.peso2, 0
   FROM (VALUES
-        (1,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 131.500, 129.000),
-        (2,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 135.000, 133.500),
-        (3,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 152.500, 150.000),
-        (4,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 118.000, 117.500),
-        (5,  1, 1, CURRENT_DATE, 'DIF01',     'A', 140.000, 139.000),
-        (6,  1, 1, CURRENT_DATE, 'BALANCA01', 'D', 141.000, 140.500),
-        (7,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 133.000, 131.000),
-        (8,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 137.500, 136.000),
-        (9,  1, 1, CURRENT_DATE, 'BALANCA01', 'A', 144.000, 142.500),
-        (10, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 128.000, 127.000),
-        (11, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 149.500, 148.000),
-        (12, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 139.000, 138.500),
-        (13, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 136.000, 0),
-        (14, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 134.000, 0),
-        (15, 2, 1, CURRENT_DATE, 'BALANCA01', 'A', 112.000, 0),
-        (16, 2, 1, CURRENT_DATE, 'BALANCA01', 'A', 110.500, 109.000),
-        (17, 2, 1, CURRENT_DATE, 'BALANCA01', 'A', 115.000, 114.000),
-        (18, 3, 2, CURRENT_DATE, 'BALANCA11', 'A', 150.000, 148.500),
-        (19, 3, 2, CURRENT_DATE, 'BALANCA11', 'A', 162.000, 160.500),
-        (20, 3, 2, CURRENT_DATE, 'BALANCA11', 'A', 158.000, 157.000)
-       ) w(id, lote, empresa, dia, terminal, local, peso1, peso2)
+        (1,  1, 1, CURRENT_DATE, 1,  'BALANCA01', 'A', 131.500, 129.000),
+        (2,  1, 1, CURRENT_DATE, 2,  'BALANCA01', 'A', 135.000, 133.500),
+        (3,  1, 1, CURRENT_DATE, 3,  'BALANCA01', 'A', 152.500, 150.000),
+        (4,  1, 1, CURRENT_DATE, 4,  'BALANCA01', 'A', 118.000, 117.500),
+        (5,  1, 1, CURRENT_DATE, 4,  'DIF01',     'A', 140.000, 139.000),
+        (6,  1, 1, CURRENT_DATE, 9,  'BALANCA01', 'A', 141.000, 140.500),
+        (7,  1, 1, CURRENT_DATE, 10, 'BALANCA01', 'A', 133.000, 131.000),
+        (8,  1, 1, CURRENT_DATE, 11, 'BALANCA01', 'A', 137.500, 136.000),
+        (9,  1, 1, CURRENT_DATE, 12, 'BALANCA01', 'A', 144.000, 142.500),
+        (10, 1, 1, CURRENT_DATE, 13, 'BALANCA01', 'A', 128.000, 127.000),
+        (11, 1, 1, CURRENT_DATE, 14, 'BALANCA01', 'A', 149.500, 148.000),
+        (12, 1, 1, CURRENT_DATE, 15, 'BALANCA01', 'A', 139.000, 138.500),
+        (13, 1, 1, CURRENT_DATE, 5,  'BALANCA01', 'A', 136.000, 135.000),
+        (14, 1, 1, CURRENT_DATE, 6,  'BALANCA01', 'A', 134.000, 133.500),
+        (15, 2, 1, CURRENT_DATE, 16, 'BALANCA01', 'A', 112.000, 111.000),
+        (16, 2, 1, CURRENT_DATE, 17, 'BALANCA01', 'A', 110.500, 109.000),
+        (17, 2, 1, CURRENT_DATE, 18, 'BALANCA01', 'A', 115.000, 114.000),
+        (18, 3, 2, CURRENT_DATE, 6,  'BALANCA11', 'A', 150.000, 148.500),
+        (19, 3, 2, CURRENT_DATE, 7,  'BALANCA11', 'A', 162.000, 160.500),
+        (20, 3, 2, CURRENT_DATE, 8,  'BALANCA11', 'A', 158.000, 157.000),
+        (71, 1, 1, CURRENT_DATE, 7,  'BALANCA01', 'A', 138.000, 137.000),
+        (72, 1, 1, CURRENT_DATE, 8,  'BALANCA01', 'A', 142.500, 141.000),
+        (73, 1, 1, CURRENT_DATE, 8,  'BALANCA01', 'D', 141.000, 140.500)
+       ) w(id, lote, empresa, dia, seq, terminal, local, peso1, peso2)
+UNION ALL
+-- lot 2, records 19-30; lot 3, records 31-35 and 39-50
+SELECT 55 + k, 2, 1, CURRENT_DATE, CURRENT_DATE + time '05:00' + k * interval '1 minute' + interval '20 seconds',
+       'BALANCA01', 'A', 105 + (k * 7) % 20, 104 + (k * 5) % 19, 0
+  FROM generate_series(19, 30) k
+UNION ALL
+SELECT CASE WHEN k <= 5 THEN 85 + k ELSE 82 + k END, 3, 2, CURRENT_DATE,
+       CURRENT_DATE + time '05:00' + k * interval '1 minute' + interval '20 seconds',
+       'BALANCA11', 'A', 145 + (k * 7) % 25, 144 + (k * 5) % 23, 0
+  FROM generate_series(1, 20) k
+ WHERE k NOT BETWEEN 6 AND 8
 UNION ALL
 SELECT 20 + k, CASE WHEN k <= 15 THEN 4 ELSE 5 END, 1, CURRENT_DATE - 1, CURRENT_DATE - 1 + time '09:00' + k * interval '1 minute',
        'BALANCA01', 'A', 120 + (k * 7) % 35, 119 + (k * 5) % 33, 0
@@ -102,9 +125,9 @@ WITH base AS (
            CASE WHEN k <= 10 THEN 1 WHEN k <= 15 THEN 2 WHEN k <= 23 THEN 3 ELSE 2 END AS especie,
            CASE WHEN k <= 10 THEN 1 WHEN k <= 15 THEN 2 ELSE 3 END AS raca,
            CASE WHEN k <= 4 THEN 'AB_PESADO' WHEN k <= 8 THEN 'AB' WHEN k = 9 THEN 'A' ELSE '-' END AS estado,
-           CASE WHEN k <= 4 THEN k END AS pesagem,
+           CASE WHEN k <= 4 THEN k WHEN k IN (5, 6) THEN 8 + k WHEN k IN (7, 8) THEN 64 + k WHEN k = 9 THEN 6 END AS pesagem,
            CASE WHEN k <= 6 THEN 1 WHEN k <= 8 THEN 14 WHEN k = 9 THEN 2 END AS endereco,
-           LOCALTIMESTAMP(0) - (40 - k * 4) * interval '1 minute' AS hora
+           date_trunc('second', LOCALTIMESTAMP) - (40 - k * 4) * interval '1 minute' AS hora
       FROM generate_series(1, 30) k
     UNION ALL
     -- company 2 today: whole carcasses
@@ -112,9 +135,9 @@ WITH base AS (
            CASE WHEN k <= 12 THEN 1 ELSE 4 END,
            CASE WHEN k <= 12 THEN 1 ELSE 3 END,
            CASE WHEN k <= 5 THEN 'INTEIRA' ELSE '-' END,
-           NULL,
+           CASE WHEN k <= 5 THEN 85 + k END,
            CASE WHEN k <= 5 THEN 16 END,
-           LOCALTIMESTAMP(0) - (30 - k * 5) * interval '1 minute'
+           date_trunc('second', LOCALTIMESTAMP) - (30 - k * 5) * interval '1 minute'
       FROM generate_series(1, 20) k
     UNION ALL
     -- company 1 yesterday
@@ -213,14 +236,14 @@ UPDATE kolma_pec.carcaca_pesagem cp
 -- costs it the UE eligibility: its PROCEDENCIA_CLASSFINAL becomes CHN.
 INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, resultado_classificacao, motivo_desclassificacao,
                                           ponto_controle, banda, usuario, data_inclusao) VALUES
-    (6,  'NE', 'HEMATOMA', 'FIN', 'A', 'operador', LOCALTIMESTAMP(0) - interval '16 minutes'),
+    (6,  'NE', 'HEMATOMA', 'FIN', 'A', 'operador', date_trunc('second', LOCALTIMESTAMP) - interval '16 minutes'),
     (12, 'NE', 'I#D.I.A.', 'CAL', 'AB', 'operador', CURRENT_DATE + time '04:30'),
     (55, 'NE', 'CONTUSAO', 'FIN', 'B', 'operador', CURRENT_DATE - 1 + time '08:12');
 
 INSERT INTO kolma_pec.registro_abate_ocorrencia (id_registro_abate, id_ocorrencia_qualidade, banda, usuario, data_inclusao) VALUES
-    (5,  1, 'A',  'operador', LOCALTIMESTAMP(0) - interval '20 minutes'),
-    (6,  2, 'B',  'operador', LOCALTIMESTAMP(0) - interval '14 minutes'),
-    (33, 4, 'AB', 'operador', LOCALTIMESTAMP(0) - interval '15 minutes');
+    (5,  1, 'A',  'operador', date_trunc('second', LOCALTIMESTAMP) - interval '20 minutes'),
+    (6,  2, 'B',  'operador', date_trunc('second', LOCALTIMESTAMP) - interval '14 minutes'),
+    (33, 4, 'AB', 'operador', date_trunc('second', LOCALTIMESTAMP) - interval '15 minutes');
 
 -- Chamber openings: chamber 2's last opening of another day was not
 -- released (it is left out of the address list and warned about).

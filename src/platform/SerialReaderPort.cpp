@@ -3,9 +3,11 @@
 #include "platform/InstallationSettings.h"
 #include "platform/SerialDeviceProbe.h"
 
+#include <QPointer>
+
 SerialReaderPort::SerialReaderPort(QObject* parent) : ReaderPort(parent)
 {
-    connect(&m_port, &QSerialPort::readyRead, this, [this] { deliver(m_port.readAll()); });
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialReaderPort::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialReaderPort::onError);
 }
 
@@ -75,6 +77,16 @@ void SerialReaderPort::doClose()
 void SerialReaderPort::doClearBuffers()
 {
     m_port.clear(QSerialPort::AllDirections);
+}
+
+void SerialReaderPort::onReadyRead()
+{
+    // A packet's handler may hold a message open for as long as the operator takes; QSerialPort
+    // buffers what arrives meanwhile but does not signal it again while this handler runs, so
+    // those bytes are read here, in order, once the handler returns.
+    const QPointer<SerialReaderPort> self(this);
+    while (self && m_port.isOpen() && m_port.bytesAvailable() > 0)
+        deliver(m_port.readAll());
 }
 
 void SerialReaderPort::onError(QSerialPort::SerialPortError error)

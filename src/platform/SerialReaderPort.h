@@ -25,6 +25,7 @@ protected:
     void doClearBuffers() override;
 
 private:
+    void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;

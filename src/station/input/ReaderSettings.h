@@ -21,6 +21,10 @@ struct ReaderSettings {
     QString StringInicioLeitor;         // STRING_INICIO_LEITOR
     QString StringFimLeitor;            // STRING_FIM_LEITOR (replaced by CR when the port opens)
 
+    // A serial reader: the row's TIPO_LEITOR "S"; a workstation without a row reads with the serial
+    // reader's last settings, kept in PORT.INI.
+    bool leitorSerial() const { return !Parametrizado || TipoLeitor == QStringLiteral("S"); }
+
     // Column text to parity: "NENHUM", "PAR", "ÍMPAR", "MARCA" (any letter case); anything else,
     // also empty, is space parity.
     static TParidadePeriferico paridadeDoTexto(const QString& column)

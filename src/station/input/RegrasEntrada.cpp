@@ -4,6 +4,8 @@
 #include "data/Rotinas7.h"
 #include "station/lookups/ListaDados.h"
 
+#include <QRegularExpression>
+
 namespace RegrasEntrada {
 
 QString sqlPermiteDigitarCracha()
@@ -36,13 +38,29 @@ int primeiraLinhaComPrefixo(const ListaDados& lista, const QString& campoChave, 
     return -1;
 }
 
-DataDigitada lerDataDigitada(const QString& texto)
+DataDigitada lerDataDigitada(const QString& texto, const QDate& hoje)
 {
     const QString limpo = texto.trimmed();
     if (limpo.isEmpty())
         return {};
-    const QDate data = QDate::fromString(limpo, QStringLiteral("dd/MM/yyyy"));
-    if (data.isValid())
+    static const QRegularExpression formato(
+        QStringLiteral("^([0-9]{1,2}) */ *([0-9]{1,2})(?: */ *([0-9]{1,2}|[0-9]{4}))?$"));
+    const QRegularExpressionMatch partes = formato.match(limpo);
+    if (!partes.hasMatch())
+        return {DataDigitada::Tipo::Invalida, {}};
+    const int dia = partes.captured(1).toInt();
+    const int mes = partes.captured(2).toInt();
+    const QString textoAno = partes.captured(3);
+    int ano = textoAno.isEmpty() ? hoje.year() : textoAno.toInt();
+    if (!textoAno.isEmpty() && textoAno.size() <= 2) {
+        // The century window of two-digit years: from 50 years back.
+        const int inicio = hoje.year() - 50;
+        ano += inicio / 100 * 100;
+        if (ano < inicio)
+            ano += 100;
+    }
+    const QDate data(ano, mes, dia);
+    if (data.isValid() && ano > 0)
         return {DataDigitada::Tipo::Valida, data};
     return {DataDigitada::Tipo::Invalida, {}};
 }

@@ -20,14 +20,17 @@ bool PermiteDigitarCracha(Connection& connection, const QString& usuario);
 // or when the prefix is empty.
 int primeiraLinhaComPrefixo(const ListaDados& lista, const QString& campoChave, const QString& prefixo);
 
-// The slaughter date typed in the date box: nothing typed changes nothing; a valid
-// "dd/mm/yyyy" date is taken; anything else falls back to the server's date.
+// The slaughter date typed in the date box: nothing typed changes nothing; a date the short
+// date format "dd/mm/yyyy" reads is taken; anything else falls back to the server's date. As that
+// format reads: day and month of one or two digits, blanks around the parts, the year of four
+// digits, or of one or two (the nearest year of the century window around `hoje`'s year: 50
+// years back, 49 ahead), or left out (`hoje`'s year).
 struct DataDigitada {
     enum class Tipo { Nenhuma, Valida, Invalida };
     Tipo tipo = Tipo::Nenhuma;
     QDate data;
 };
-DataDigitada lerDataDigitada(const QString& texto);
+DataDigitada lerDataDigitada(const QString& texto, const QDate& hoje);
 
 // Table, text column and key column a quick code reads its item from; empty table for none
 // (the save code and codes without an item).

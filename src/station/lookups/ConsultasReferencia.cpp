@@ -35,8 +35,9 @@ QString ConsultasReferencia::sqlValidaIdadeGenero()
 
 QString ConsultasReferencia::sqlBuscaDIA()
 {
+    // The server's time truncated to the second: LOCALTIMESTAMP(0) rounds up.
     return QStringLiteral("SELECT D.*,\n"
-                          "       MONTHS_BETWEEN(LOCALTIMESTAMP(0),D.DATA_NASCIMENTO) IDADE_MESES\n"
+                          "       MONTHS_BETWEEN(date_trunc('second', LOCALTIMESTAMP),D.DATA_NASCIMENTO) IDADE_MESES\n"
                           "  FROM KOLMA_PEC.DIA D\n"
                           " WHERE D.ID_DIA = :ID_DIA");
 }

@@ -438,7 +438,7 @@ void EntradaIdentificacao::alterarDataAbate()
         texto = caixa.textValue();
     }
     try {
-        const RegrasEntrada::DataDigitada data = RegrasEntrada::lerDataDigitada(texto);
+        const RegrasEntrada::DataDigitada data = RegrasEntrada::lerDataDigitada(texto, QDate::currentDate());
         switch (data.tipo) {
         case RegrasEntrada::DataDigitada::Tipo::Nenhuma:
             break;
@@ -457,7 +457,7 @@ void EntradaIdentificacao::alterarDataAbate()
 void EntradaIdentificacao::TimerLeitorUSBTimer()
 {
     const EstacaoClassificacao& e = m_form.estacao();
-    if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.TipoLeitor == QStringLiteral("S"))
+    if (m_form.CheckBoxManual->isChecked() || e.parametroPeriferico.leitorSerial())
         return;
     if (e.Q_Parametros.confirmarGeneroClasFinal() == 0)
         m_form.EditCracha->clear();

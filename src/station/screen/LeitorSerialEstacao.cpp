@@ -53,7 +53,7 @@ void LeitorSerialEstacao::falhaLeitor(const QString& detalhe) {
 
 void LeitorSerialEstacao::AbrirLeitor() {
     const TParametrizacaoPeriferico& p = m_form.estacao().parametroPeriferico;
-    if (p.TipoLeitor == QStringLiteral("S")) {
+    if (p.leitorSerial()) {
         const ReaderPortConfigurator::Result r =
             ReaderPortConfigurator().configurarPortaLeitor(m_form.ComPortLeitor(), p);
         if (!r.warning.isEmpty())

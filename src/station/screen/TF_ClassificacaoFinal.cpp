@@ -264,18 +264,28 @@ void TF_ClassificacaoFinal::ConfigurarModoEntrada()
     B_Porta->setEnabled(false);
     const bool manual = CheckBoxManual->isChecked();
     if (p.TerminalSemPortaSerial == 1 && !manual) {
-        fonte(EditCracha, 20);
+        const QString aviso = QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual.");
+        // 20 points where the field is wide enough for the whole warning, smaller where not.
+        QFont f = EditCracha->font();
+        f.setBold(false);
+        const int largura = EditCracha->contentsRect().width() - 12;
+        for (int pontos = 20; pontos >= 8; --pontos) {
+            f.setPointSize(pontos);
+            if (QFontMetrics(f).horizontalAdvance(aviso) <= largura)
+                break;
+        }
+        EditCracha->setFont(f);
         cor(EditCracha, QPalette::Text, Qt::red);
         cor(EditCracha, QPalette::Base, kInativo);
         EditCracha->setReadOnly(false);
-        EditCracha->setText(QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual."));
+        EditCracha->setText(aviso);
         return;
     }
     if (manual) {
         EditCracha->setReadOnly(false);
         cor(EditCracha, QPalette::Base, Qt::white);
         EditCracha->clear();
-    } else if (p.TipoLeitor == QStringLiteral("S")) {
+    } else if (p.leitorSerial()) {
         EditCracha->clear();
         cor(EditCracha, QPalette::Base, kInativo);
         EditCracha->setReadOnly(true);

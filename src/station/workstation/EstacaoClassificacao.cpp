@@ -171,14 +171,18 @@ void EstacaoClassificacao::lerUltimoCracha()
 
 QString EstacaoClassificacao::sqlUltimaClassificacao(bool porEmpresa)
 {
-    // The day: today when anything was classified today, else yesterday.
+    // The day: today when anything was classified today, else yesterday. The server's time is
+    // truncated to the second: LOCALTIMESTAMP(0) rounds up, into tomorrow in the last half second.
+    const QString agora = QStringLiteral("date_trunc('second', LOCALTIMESTAMP)");
     const QString dia = QStringLiteral(
                             "CASE (select count(1)\n"
                             "        from  kolma_pec.registro_abate\n"
-                            "       where data_abate = kolma.to_date(LOCALTIMESTAMP(0))\n") +
+                            "       where data_abate = kolma.to_date(%1)\n")
+                            .arg(agora) +
                         (porEmpresa ? QStringLiteral("         and codigo_empresa = :codigo_empresa\n") : QString()) +
-                        QStringLiteral("         and classificado = 1) WHEN 0 THEN (kolma.to_date(LOCALTIMESTAMP(0)) - 1) "
-                                       "ELSE kolma.to_date(LOCALTIMESTAMP(0)) END");
+                        QStringLiteral("         and classificado = 1) WHEN 0 THEN (kolma.to_date(%1) - 1) "
+                                       "ELSE kolma.to_date(%1) END")
+                            .arg(agora);
     QString sql = QStringLiteral("SELECT   r.id_especie ,\n"
                                  "         r.id_tipificacao_carcaca,\n"
                                  "         r.id_tipificacao,\n"
@@ -214,14 +218,16 @@ QVariantMap EstacaoClassificacao::ultimaClassificacao()
 
 bool EstacaoClassificacao::carregarPadroesUltimaClassificacao()
 {
+    // Destination, typification and quality open in any case: an automatic save resolves the
+    // values they show. Species and age bands follow the record read.
+    listas.abrirQualidade();
+    listas.abrirTipificacao();
+    listas.abrirTipificacaoCarcaca();
     const QVariantMap ultima = ultimaClassificacao();
     if (ultima.isEmpty())
         return false;
     listas.abrirEspecies(ultima.value(kIdLoteAbate), 0, QStringLiteral("M"));
-    listas.abrirQualidade();
-    listas.abrirTipificacao();
     listas.abrirIdade(ultima.value(kIdEspecie));
-    listas.abrirTipificacaoCarcaca();
     // What an automatic save uses until the operator changes it.
     listas.Q_Especie.localizar(QStringLiteral("ID_ESPECIE_GADO"), ultima.value(kIdEspecie));
     listas.Q_Tipificacao.localizar(QStringLiteral("ID_TIPIFICACAO_GADO"), ultima.value(QStringLiteral("ID_TIPIFICACAO")));
@@ -253,15 +259,29 @@ EstacaoClassificacao::Localizacao EstacaoClassificacao::LocalizaRegistroAbate(QS
     if (resultado.encontrado) {
         registro.editar();
     } else {
-        GravaLogAuditoria(m_connection, textoCracha, QString(), QString());
+        GravaLogAuditoria(m_connection, textoAuditoria(textoCracha), QString(), QString());
         m_ui.aviso(QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
     }
     return resultado;
 }
 
+QString EstacaoClassificacao::textoAuditoria(const QString& textoCracha)
+{
+    // The audit row's text column holds 4000 characters, its fixed texts included, and no NUL.
+    static const int espaco =
+        4000 - int(QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:").size());
+    QString texto = textoCracha.left(espaco);
+    texto.replace(QChar(0), QChar(QChar::ReplacementCharacter));
+    return texto;
+}
+
 bool EstacaoClassificacao::AbreRegistroAbate(const QString& chave, const QString& bandaRegistro)
 {
-    registro.abrir(empresa(), chave, m_dataAbate, bandaRegistro, Q_Parametros.informarIdade());
+    // No stored badge holds a NUL (the server refuses one in a text): nothing to look up.
+    if (chave.contains(QChar(0)))
+        registro.fechar();
+    else
+        registro.abrir(empresa(), chave, m_dataAbate, bandaRegistro, Q_Parametros.informarIdade());
     if (LimparOcorrenciasPendentes)
         LimparOcorrenciasPendentes();
     CarregaEspecies();

@@ -51,8 +51,9 @@ public:
     // told and start-up goes on. Other failures come back as plain AppError.
     void configurarPortasImpressora();
     void lerUltimoCracha();                    // vCracha
-    // Positions the lists on the last classified record of today, else yesterday. False (and
-    // nothing opened) when there is none.
+    // Opens the destination, carcass typification and quality lists; positions them, and opens
+    // the species and age lists, on the last classified record of today, else yesterday. False
+    // when there is none (the three lists then stand on their first rows).
     bool carregarPadroesUltimaClassificacao();
     // The last classification that defaults come from: its species, typifications, quality,
     // age band and lot (empty when none).
@@ -71,6 +72,8 @@ public:
     // entry and tells the operator. Throws AppError for a badge number that is not a number.
     Localizacao LocalizaRegistroAbate(QString& textoCracha);
     bool AbreRegistroAbate(const QString& chave, const QString& banda);
+    // The badge text as an audit row keeps it: cut to what the row holds, NUL shown as U+FFFD.
+    static QString textoAuditoria(const QString& textoCracha);
     // Whether the operator chooses the species/gender here; the label of the species field.
     bool InformaGenero() const;
     QString rotuloEspecie() const;
