@@ -137,6 +137,15 @@ private Q_SLOTS:
         QVERIFY(temp.isValid());
         // The configuration folder (PORT.INI) lives in the temporary folder.
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The labels of the automatic saves go to files.
+        const QString settingsPath = temp.filePath(QStringLiteral("station.ini"));
+        {
+            QSettings ini(settingsPath, QSettings::IniFormat);
+            for (const char* impressora : {"LPT1", "LPT2"})
+                ini.setValue(QStringLiteral("ports/") + QLatin1String(impressora),
+                             temp.filePath(QLatin1String(impressora) + QStringLiteral(".prn")));
+        }
+        qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
         plant->keepTables(kTabelas);
