@@ -68,6 +68,8 @@ public:
 
     static QString mensagemClassificadaPorOutraEstacao();
     static QString mensagemRegistroEmUso();
+    static QString mensagemConexaoPerdida();
+    static QString mensagemConexaoPerdidaNaConfirmacao();
 
 private:
     bool leituras();
@@ -78,6 +80,7 @@ private:
     void aposAplicar(CachedDataSet& cds);
     CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
     void cancelar();
+    static QString textoFalha(const AppError& erro);
 
     EstacaoClassificacao& e;
     StationUi& m_ui;
