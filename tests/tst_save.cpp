@@ -710,11 +710,13 @@ private Q_SLOTS:
 
     void racingStationsClassifyOnce()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
-                              "WHERE codigo_empresa = 1")});
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->adicionarOcorrencia();
 
         // The other station has classified the half and holds the row until it commits.
         const QByteArray info =
@@ -746,6 +748,9 @@ private Q_SLOTS:
         QCOMPARE(linha(QStringLiteral("SELECT coalesce(id_especie_gado::text, '-') FROM kolma_pec.carcaca_pesagem WHERE "
                                       "id_carcaca_pesagem = 7")),
                  QStringLiteral("-"));
+        // Nor its occurrences.
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 10")),
+                 QStringLiteral("0"));
         QCOMPARE(etiquetas, 0);
     }
 

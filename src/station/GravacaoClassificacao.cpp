@@ -541,6 +541,9 @@ void GravacaoClassificacao::aposPost(CachedDataSet& cds)
 
 void GravacaoClassificacao::aposAplicar(CachedDataSet& cds)
 {
+    // A half another station classified gets nothing of this save.
+    if (m_recusadoPorOutraEstacao)
+        return;
     if (m_tela.campoEnderecoVisivel() && atualizaEnderecoAposAplicar)
         atualizaEnderecoAposAplicar();
     if (m_tela.painelOcorrenciasVisivel())
