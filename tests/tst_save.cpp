@@ -899,6 +899,25 @@ private Q_SLOTS:
         QCOMPARE(registro(10, QStringLiteral("classificado")), QStringLiteral("1"));
     }
 
+    void recordDeletedAfterTheLookup()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->adicionarOcorrencia();
+        plant->exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 10"));
+        const QString antes = estado();
+        gravar(*form);
+        QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemRegistroExcluido()});
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
+        QCOMPARE(estado(), antes);
+        QCOMPARE(etiquetas, 0);
+        QVERIFY(!form->gravacao().recusadoPorOutraEstacao());
+    }
+
     // --- Nothing to save ----------------------------------------------------------------------
 
     void emptyBadgeWithoutRecordDoesNothing()

@@ -66,6 +66,11 @@ QString GravacaoClassificacao::mensagemClassificadaPorOutraEstacao()
     return QStringLiteral("Atenção! Esta banda já foi classificada por outra estação. Nada foi gravado para ela.");
 }
 
+QString GravacaoClassificacao::mensagemRegistroExcluido()
+{
+    return QStringLiteral("Atenção! Este registro de abate não existe mais. Nada foi gravado.");
+}
+
 QString GravacaoClassificacao::mensagemConexaoPerdida()
 {
     return DbError::connectionLostText() + QStringLiteral(" Nada foi gravado; leia a etiqueta novamente.");
@@ -295,13 +300,11 @@ void GravacaoClassificacao::travaRegistro()
             throw AppError(mensagemRegistroEmUso());
         throw;
     }
-    bool classificada = true; // a row that disappeared cannot be classified either
-    if (trava.next()) {
-        const bool a = trava.value(0).toInt() == 1;
-        const bool b = trava.value(1).toInt() == 1;
-        classificada = e.vBanda == QLatin1String("A") ? a : e.vBanda == QLatin1String("B") ? b : (a || b);
-    }
-    m_recusadoPorOutraEstacao = classificada;
+    if (!trava.next())
+        throw AppError(mensagemRegistroExcluido());
+    const bool a = trava.value(0).toInt() == 1;
+    const bool b = trava.value(1).toInt() == 1;
+    m_recusadoPorOutraEstacao = e.vBanda == QLatin1String("A") ? a : e.vBanda == QLatin1String("B") ? b : (a || b);
 }
 
 void GravacaoClassificacao::ValidaSequenciaBandas()

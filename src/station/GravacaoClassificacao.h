@@ -68,6 +68,7 @@ public:
 
     static QString mensagemClassificadaPorOutraEstacao();
     static QString mensagemRegistroEmUso();
+    static QString mensagemRegistroExcluido();
     static QString mensagemConexaoPerdida();
     static QString mensagemConexaoPerdidaNaConfirmacao();
 
