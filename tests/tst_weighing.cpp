@@ -172,6 +172,20 @@ private Q_SLOTS:
         QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B")).toInt(), 2);
     }
 
+    void halfBWithoutAddressLeavesItEmpty()
+    {
+        VinculoPesagem::Classificacao dados;
+        dados.banda = QStringLiteral("B");
+        dados.idCarcacaPesagem = 7;
+        dados.idEspecie = 1;
+        VinculoPesagem::AtualizaPesagem(session(), dados, 1);
+        Query check(session(), QStringLiteral("SELECT id_endereco_almoxarifado_b FROM kolma_pec.carcaca_pesagem "
+                                              "WHERE id_carcaca_pesagem = 7"));
+        check.exec();
+        QVERIFY(check.next());
+        QVERIFY2(check.value(0).isNull(), qPrintable(check.value(0).toString()));
+    }
+
     // Stations saving different carcasses of one lot at the same instant: each takes a weighing
     // of its own, and each weighing carries its own carcass's values.
     void concurrentStationsTakeDistinctWeighings()

@@ -7,12 +7,6 @@ double peso(const QVariant& value)
 {
     return value.isNull() ? 0.0 : value.toDouble();
 }
-
-// Numbers that stand for "none" go as 0, as the weighing update expects.
-QVariant numeroOuZero(const QVariant& value)
-{
-    return value.isNull() ? QVariant(0) : value;
-}
 } // namespace
 
 VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, const Entrada& entrada)
@@ -158,8 +152,8 @@ int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao&
     update.bind(QStringLiteral("ID_ESPECIE_GADO"), dados.idEspecie);
     update.bind(QStringLiteral("ID_TIPIFICACAO_CARCACA"), dados.idTipificacaoCarcaca);
     update.bind(QStringLiteral("ID_QUALIDADE_CARCACA"), bandaB ? dados.idQualidadeB : dados.idQualidade);
-    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"),
-                bandaB ? numeroOuZero(dados.idEnderecoAlmoxarifadoB) : QVariant(0));
+    // Half B without an address leaves the weighing's address empty, as the record's is.
+    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), bandaB ? dados.idEnderecoAlmoxarifadoB : QVariant(0));
     update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"),
                 bandaB ? QVariant(0) : dados.idEnderecoAlmoxarifado);
     update.bind(QStringLiteral("ID_TIPIFICACAO_GADO_B"), bandaB ? dados.idTipificacaoB : QVariant(0));
