@@ -918,6 +918,38 @@ private Q_SLOTS:
         QVERIFY(!form->gravacao().recusadoPorOutraEstacao());
     }
 
+    // Reading half A and then half B within one second, carcass after carcass: the newest row of
+    // the classified list is always the half saved last, so the half order never blocks the line.
+    void bothHalvesWithinOneSecond()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0 WHERE codigo_empresa = 1"),
+               // Not weighed yet: every half saved here stays in the classified list.
+               QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE codigo_empresa = 1 AND "
+                              "data_abate = CURRENT_DATE AND id_carcaca_pesagem NOT IN (SELECT id_carcaca_pesagem FROM "
+                              "kolma_pec.registro_abate WHERE id_carcaca_pesagem IS NOT NULL)")});
+        auto form = tela(1);
+        auto watcher = observar();
+        // Half B of the pending sequence 9 first, as the order asks.
+        gravar(*form, QStringLiteral("0109") + hoje + QStringLiteral("B"));
+        QCOMPARE(textos(), QStringList());
+        for (int sequencia = 10; sequencia <= 17; ++sequencia) {
+            // Half A starts past the middle of a second (where rounding would move it to the next).
+            QVERIFY(QTest::qWaitFor([] { return QTime::currentTime().msec() >= 500 && QTime::currentTime().msec() < 600; },
+                                    2000));
+            const QString cracha = QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(hoje);
+            gravar(*form, cracha + QStringLiteral("A"));
+            gravar(*form, cracha + QStringLiteral("B"));
+            QCOMPARE(textos().join(QLatin1Char('|')), QString());
+            QCOMPARE(registro(sequencia, QStringLiteral("classificado, classificado_banda_b, "
+                                                        "data_classificacao <= data_class_banda_b")),
+                     QStringLiteral("1|1|t"));
+        }
+        // Never a time that has not come yet.
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_classificacao > "
+                                      "LOCALTIMESTAMP OR data_class_banda_b > LOCALTIMESTAMP")),
+                 QStringLiteral("0"));
+    }
+
     // --- Nothing to save ----------------------------------------------------------------------
 
     void emptyBadgeWithoutRecordDoesNothing()
