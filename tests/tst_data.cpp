@@ -67,6 +67,11 @@ private Q_SLOTS:
                                    "1234.567, 42, 7, 8, 9000000000, '2026-01-02 03:04:05', '2026-01-02'), "
                                    "(NULL, NULL, NULL, NULL, NULL, 2.5, NULL, NULL, NULL, NULL, NULL)"));
         plant->exec(QStringLiteral("GRANT SELECT ON kolma.teste_valor, kolma.teste_numeros TO kolma_user"));
+        // Ends the calling session as a server restart would, in the middle of a statement.
+        plant->exec(QStringLiteral("CREATE FUNCTION kolma.teste_derruba() RETURNS integer LANGUAGE plpgsql SECURITY "
+                                   "DEFINER AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                                   "PERFORM pg_sleep(5); RETURN 0; END $$"));
+        plant->exec(QStringLiteral("GRANT EXECUTE ON FUNCTION kolma.teste_derruba() TO kolma_user"));
     }
     void init() { failOnUnexpectedWarnings(); }
     void cleanupTestCase()
@@ -502,6 +507,57 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, Query(session(), QStringLiteral("SELECT * FROM no_such_table")).exec());
         session().rollback();
         QCOMPARE(Query(session(), QStringLiteral("SELECT 2")).scalar().toInt(), 2);
+    }
+
+    void lostWhileRowsStream_data()
+    {
+        QTest::addColumn<bool>("transacao");
+        QTest::addColumn<bool>("todasAsLinhas"); // false: the caller keeps only the first row
+        QTest::newRow("autocommit, every row read") << false << true;
+        QTest::newRow("transaction, every row read") << true << true;
+        QTest::newRow("transaction, first row only") << true << false;
+    }
+    void lostWhileRowsStream()
+    {
+        QFETCH(bool, transacao);
+        QFETCH(bool, todasAsLinhas);
+        connect(QStringLiteral("1"));
+        const int pid = Query(session(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toInt();
+        if (transacao)
+            session().beginTransaction();
+        const auto perdida = [](const DbError& error) {
+            return error.isConnectionLost() && error.message() == DbError::connectionLostText();
+        };
+        {
+            // The first row reaches the client before the second one ends the session.
+            Query rows(session(), QStringLiteral("SELECT g, CASE WHEN g = 2 THEN kolma.teste_derruba() END "
+                                                 "FROM generate_series(1, 3) g"));
+            rows.exec();
+            QVERIFY(rows.next());
+            QCOMPARE(rows.value(0).toInt(), 1);
+            if (todasAsLinhas) {
+                try {
+                    rows.next();
+                    QFAIL("a fetch that lost its session read as the end of the result");
+                } catch (const DbError& error) {
+                    QVERIFY2(perdida(error), error.what());
+                }
+            }
+        }
+        if (transacao) {
+            // Nothing runs in a new session until the caller has rolled back.
+            try {
+                Query(session(), QStringLiteral("SELECT 1")).exec();
+                QFAIL("a lost transaction was silently replaced");
+            } catch (const DbError& error) {
+                QVERIFY2(perdida(error), error.what());
+            }
+            QVERIFY(session().transactionLost());
+            QVERIFY_THROWS_EXCEPTION(DbError, session().commit());
+            session().rollback();
+        }
+        QCOMPARE(EmpresaAtual(session()), 1);
+        QVERIFY(Query(session(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toInt() != pid);
     }
 
     void droppedConnectionReopens()

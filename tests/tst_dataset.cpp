@@ -152,6 +152,35 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("nome"), 1).toString(), QStringLiteral("um"));
     }
 
+    void secondApplyIsANoOp_data()
+    {
+        QTest::addColumn<int>("acao"); // what the reconcile hook answers for a refused row
+        QTest::addColumn<int>("aposSegunda"); // after-apply steps once the second apply has run
+        QTest::newRow("everything applied") << -1 << 1;
+        QTest::newRow("refused row dropped") << int(CachedDataSet::ReconcileAction::Cancel) << 1;
+        // A row kept pending is tried again, and that apply has its after-apply step.
+        QTest::newRow("refused row kept pending") << int(CachedDataSet::ReconcileAction::Skip) << 2;
+    }
+    void secondApplyIsANoOp()
+    {
+        QFETCH(int, acao);
+        QFETCH(int, aposSegunda);
+        CachedDataSet data(QStringLiteral("cds"));
+        openRecord(data, 1);
+        int afterApply = 0;
+        data.afterApplyUpdates = [&](CachedDataSet&) { ++afterApply; };
+        data.onReconcileError = [&](CachedDataSet&, const DbError&, CachedDataSet::UpdateKind) {
+            return CachedDataSet::ReconcileAction(acao);
+        };
+        data.edit();
+        data.setValue(QStringLiteral("NOME"), acao < 0 ? QStringLiteral("novo") : QStringLiteral("RECUSAR"));
+        data.post();
+        QCOMPARE(data.applyUpdates(session()), acao < 0 ? 0 : 1);
+        QCOMPARE(afterApply, 1);
+        data.applyUpdates(session());
+        QCOMPARE(afterApply, aposSegunda);
+    }
+
     void vanishedRowIsRefused()
     {
         CachedDataSet data(QStringLiteral("cds"));

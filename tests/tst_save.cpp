@@ -14,6 +14,7 @@
 #include "support/TestPlant.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,7 +33,8 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),  QStringL
                            QStringLiteral("kolma_pec.carcaca_pesagem"), QStringLiteral("kolma_pec.historico_anomalia"),
                            QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
                            QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_pec.dia"),
-                           QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade")};
+                           QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade"),
+                           QStringLiteral("kolma_pec.destino_abate_motivo")};
 
 
 // What one message showed: the text, the label it used, its font size and whether it closes by
@@ -149,6 +151,31 @@ class TestSave : public QObject {
             .replace(QStringLiteral("{ontem}"), ontem);
     }
 
+    // Puts a view in the place of a table that returns each of its rows twice, through
+    // public.armadilha(): armed with a piece of a statement's text, the second row that statement
+    // produces ends the station's session. Undone by the returned guard.
+    auto envolver(const QString& tabela)
+    {
+        const QString real = tabela + QStringLiteral("_real");
+        const QString nomeReal = real.section(QLatin1Char('.'), 1);
+        plant->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tabela, nomeReal));
+        plant->exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.*, public.armadilha() armadilha FROM %2 t UNION ALL "
+                                   "SELECT t.*, public.armadilha() FROM %2 t")
+                        .arg(tabela, real));
+        plant->exec(QStringLiteral("GRANT SELECT ON %1 TO kolma_user").arg(tabela));
+        return qScopeGuard([this, tabela, nomeReal] {
+            plant->exec(QStringLiteral("DELETE FROM public.teste_armadilha"));
+            plant->exec(QStringLiteral("DROP VIEW %1").arg(tabela));
+            plant->exec(QStringLiteral("ALTER TABLE %1_real RENAME TO %2").arg(tabela, tabela.section(QLatin1Char('.'), 1)));
+            Q_UNUSED(nomeReal);
+        });
+    }
+    void armar(const QString& trecho)
+    {
+        plant->exec(QStringLiteral("INSERT INTO public.teste_armadilha (usuario, trecho) VALUES (:u, :t)"),
+                    {{QStringLiteral("u"), plant->operatorUser()}, {QStringLiteral("t"), trecho}});
+    }
+
     QString registro(int id, const QString& colunas)
     {
         return linha(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = %2")
@@ -164,6 +191,21 @@ private Q_SLOTS:
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
         plant->keepTables(kTabelas);
+        // The trap of envolver(): counts the rows each statement of the station makes through it.
+        plant->exec(QStringLiteral("CREATE TABLE public.teste_armadilha (usuario text, trecho text)"));
+        plant->exec(QStringLiteral(
+            "CREATE FUNCTION public.armadilha() RETURNS integer LANGUAGE plpgsql SECURITY DEFINER AS $$ "
+            "DECLARE n integer; BEGIN "
+            "IF NOT EXISTS (SELECT 1 FROM public.teste_armadilha a WHERE a.usuario = session_user "
+            "               AND strpos(upper(current_query()), upper(a.trecho)) > 0) THEN RETURN 0; END IF; "
+            "IF current_setting('teste.instrucao', true) IS DISTINCT FROM statement_timestamp()::text THEN "
+            "  PERFORM set_config('teste.instrucao', statement_timestamp()::text, false); "
+            "  PERFORM set_config('teste.linhas', '0', false); END IF; "
+            "n := current_setting('teste.linhas')::integer + 1; "
+            "PERFORM set_config('teste.linhas', n::text, false); "
+            "IF n >= 2 THEN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); END IF; "
+            "RETURN n; END $$"));
+        plant->exec(QStringLiteral("GRANT EXECUTE ON FUNCTION public.armadilha() TO kolma_user"));
         hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
         ontem = linha(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')"));
     }
@@ -673,11 +715,13 @@ private Q_SLOTS:
 
     void racingStationsClassifyOnce()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
-                              "WHERE codigo_empresa = 1")});
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->adicionarOcorrencia();
 
         // The other station has classified the half and holds the row until it commits.
         const QByteArray info =
@@ -709,6 +753,9 @@ private Q_SLOTS:
         QCOMPARE(linha(QStringLiteral("SELECT coalesce(id_especie_gado::text, '-') FROM kolma_pec.carcaca_pesagem WHERE "
                                       "id_carcaca_pesagem = 7")),
                  QStringLiteral("-"));
+        // Nor its occurrences.
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 10")),
+                 QStringLiteral("0"));
         QCOMPARE(etiquetas, 0);
     }
 
@@ -748,6 +795,164 @@ private Q_SLOTS:
         QCOMPARE(textos(), QStringList());
         QCOMPARE(registro(10, QStringLiteral("classificado, id_carcaca_pesagem")), QStringLiteral("1|7"));
         QCOMPARE(etiquetas, 1);
+    }
+
+    void lostWhileRowsStreamRollsBack_data()
+    {
+        QTest::addColumn<QStringList>("preparo");
+        QTest::addColumn<QString>("tabela");  // the table whose rows end the session
+        QTest::addColumn<QString>("trecho");  // in the text of the statement that reads them
+        QTest::addColumn<QString>("cracha");
+        QTest::addColumn<int>("idade");       // the age band chosen, 0 for the shown one
+        QTest::addColumn<int>("id");
+
+        const QString semOrdem = QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                                "utiliza_end_class_final = 0, utiliza_apontamento_ocorrencia = 1");
+        const QString comOrdem = QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0, "
+                                                "utiliza_apontamento_ocorrencia = 1");
+        // The first step in the transaction: the half-order rule reads the classified list.
+        QTest::newRow("half-order list") << QStringList{comOrdem} << QStringLiteral("kolma_pec.destino_abate")
+                                         << QStringLiteral("HORA_CLASSIFICACAO") << QStringLiteral("0109{hoje}B") << 0
+                                         << 9;
+        // The record validation keeps the first row of the destination it resolves.
+        QTest::newRow("destination resolved, first row kept")
+            << QStringList{semOrdem} << QStringLiteral("kolma_pec.tipificacao_gado")
+            << QStringLiteral("FROM KOLMA_PEC.TIPIFICACAO_GADO WHERE") << QStringLiteral("0110{hoje}A") << 0 << 10;
+        // The document age rule reads every anomaly of the record, after the lock.
+        QTest::newRow("anomaly history, every row read")
+            << QStringList{semOrdem,
+                           QStringLiteral("UPDATE kolma_pec.destino_abate_motivo SET desclassifica = 0 WHERE "
+                                          "motivo_desclassificacao = 'I#D.I.A.'"),
+                           QStringLiteral("INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
+                                          "VALUES (90, 'DIA90', CURRENT_DATE - interval '40 months', 4)"),
+                           QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10"),
+                           QStringLiteral("INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, "
+                                          "resultado_classificacao, motivo_desclassificacao, ponto_controle, banda) "
+                                          "VALUES (10, 'NE', 'HEMATOMA', 'CAL', 'A')")}
+            << QStringLiteral("kolma_pec.historico_anomalia") << QStringLiteral("FROM KOLMA_PEC.HISTORICO_ANOMALIA")
+            << QStringLiteral("0110{hoje}A") << 3 << 10;
+        // After the record update and the occurrences: the list refresh reads the configuration.
+        QTest::newRow("configuration after the apply, first row kept")
+            << QStringList{semOrdem} << QStringLiteral("kolma.config_kolma") << QStringLiteral("codigo_pais_empresa")
+            << QStringLiteral("0110{hoje}A") << 0 << 10;
+    }
+    void lostWhileRowsStreamRollsBack()
+    {
+        QFETCH(QStringList, preparo);
+        QFETCH(QString, tabela);
+        QFETCH(QString, trecho);
+        QFETCH(QString, cracha);
+        QFETCH(int, idade);
+        QFETCH(int, id);
+        setup(preparo);
+        auto form = tela(1);
+        auto watcher = observar();
+        const QString antes = estado();
+        QString depois;
+        {
+            auto desfaz = envolver(tabela);
+            ler(*form, expandir(cracha));
+            if (idade != 0)
+                QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idade));
+            form->cmbOcorrencia->setCurrentIndex(0);
+            form->adicionarOcorrencia();
+            armar(trecho);
+            gravar(*form);
+        }
+        depois = estado();
+
+        QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemConexaoPerdida()});
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
+        QCOMPARE(mensagens.first().fonte, 12);
+        // Nothing of the save stands: record, anomalies, weighing, occurrences.
+        QCOMPARE(depois, antes);
+        QCOMPARE(etiquetas, 0);
+        QVERIFY(!form->estacao().conexao().inTransaction());
+
+        // The next save opens a new session and classifies the half.
+        mensagens.clear();
+        gravar(*form, expandir(cracha));
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(id, cracha.endsWith(QLatin1Char('B')) ? QStringLiteral("classificado_banda_b")
+                                                                : QStringLiteral("classificado")),
+                 QStringLiteral("1"));
+    }
+
+    void serverRefusingSessionsIsALostConnection()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0")});
+        auto form = tela(1);
+        auto watcher = observar();
+        const QString antes = estado();
+        const QString cracha = QStringLiteral("0110") + hoje + QStringLiteral("A");
+        // The server ends the station's session and takes no new one (as while it shuts down).
+        plant->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :u"),
+                    {{QStringLiteral("u"), plant->operatorUser()}});
+        plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 0").arg(plant->operatorUser()));
+        auto reabre = qScopeGuard(
+            [this] { plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser())); });
+        gravar(*form, cracha); // finds the session gone
+        gravar(*form, cracha); // cannot open another
+        QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
+                                        GravacaoClassificacao::mensagemConexaoPerdida()}));
+        reabre.dismiss();
+        plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
+        QCOMPARE(estado(), antes);
+        mensagens.clear();
+        gravar(*form, cracha);
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("classificado")), QStringLiteral("1"));
+    }
+
+    void recordDeletedAfterTheLookup()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                              "utiliza_apontamento_ocorrencia = 1")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->cmbOcorrencia->setCurrentIndex(0);
+        form->adicionarOcorrencia();
+        plant->exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 10"));
+        const QString antes = estado();
+        gravar(*form);
+        QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemRegistroExcluido()});
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
+        QCOMPARE(estado(), antes);
+        QCOMPARE(etiquetas, 0);
+        QVERIFY(!form->gravacao().recusadoPorOutraEstacao());
+    }
+
+    // Reading half A and then half B within one second, carcass after carcass: the newest row of
+    // the classified list is always the half saved last, so the half order never blocks the line.
+    void bothHalvesWithinOneSecond()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0 WHERE codigo_empresa = 1"),
+               // Not weighed yet: every half saved here stays in the classified list.
+               QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE codigo_empresa = 1 AND "
+                              "data_abate = CURRENT_DATE AND id_carcaca_pesagem NOT IN (SELECT id_carcaca_pesagem FROM "
+                              "kolma_pec.registro_abate WHERE id_carcaca_pesagem IS NOT NULL)")});
+        auto form = tela(1);
+        auto watcher = observar();
+        // Half B of the pending sequence 9 first, as the order asks.
+        gravar(*form, QStringLiteral("0109") + hoje + QStringLiteral("B"));
+        QCOMPARE(textos(), QStringList());
+        for (int sequencia = 10; sequencia <= 17; ++sequencia) {
+            // Half A starts past the middle of a second (where rounding would move it to the next).
+            QVERIFY(QTest::qWaitFor([] { return QTime::currentTime().msec() >= 500 && QTime::currentTime().msec() < 600; },
+                                    2000));
+            const QString cracha = QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(hoje);
+            gravar(*form, cracha + QStringLiteral("A"));
+            gravar(*form, cracha + QStringLiteral("B"));
+            QCOMPARE(textos().join(QLatin1Char('|')), QString());
+            QCOMPARE(registro(sequencia, QStringLiteral("classificado, classificado_banda_b, "
+                                                        "data_classificacao <= data_class_banda_b")),
+                     QStringLiteral("1|1|t"));
+        }
+        // Never a time that has not come yet.
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_classificacao > "
+                                      "LOCALTIMESTAMP OR data_class_banda_b > LOCALTIMESTAMP")),
+                 QStringLiteral("0"));
     }
 
     // --- Nothing to save ----------------------------------------------------------------------

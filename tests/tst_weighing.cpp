@@ -1,13 +1,17 @@
 // The weighing link: which weighing a record takes, the refusals, the weighing update and the
 // nomenclature, against the demo plant's lots 101 (id 1) and 102 (id 2).
+#include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "station/save/VinculoPesagem.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
+#include <QSet>
 #include <QTest>
+#include <latch>
 #include <memory>
+#include <thread>
 
 using R = VinculoPesagem::Resultado;
 
@@ -42,6 +46,7 @@ private Q_SLOTS:
         plant = std::make_unique<TestPlant>();
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary();
+        plant->keepTables({QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.carcaca_pesagem")});
     }
     void init()
     {
@@ -172,6 +177,107 @@ private Q_SLOTS:
         QCOMPARE(check.value(QStringLiteral("ID_TIPIFICACAO_GADO_B")).toInt(), 2);
         QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO")).toInt(), 1);
         QCOMPARE(check.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B")).toInt(), 2);
+    }
+
+    void halfBWithoutAddressLeavesItEmpty()
+    {
+        VinculoPesagem::Classificacao dados;
+        dados.banda = QStringLiteral("B");
+        dados.idCarcacaPesagem = 7;
+        dados.idEspecie = 1;
+        VinculoPesagem::AtualizaPesagem(session(), dados, 1);
+        Query check(session(), QStringLiteral("SELECT id_endereco_almoxarifado_b FROM kolma_pec.carcaca_pesagem "
+                                              "WHERE id_carcaca_pesagem = 7"));
+        check.exec();
+        QVERIFY(check.next());
+        QVERIFY2(check.value(0).isNull(), qPrintable(check.value(0).toString()));
+    }
+
+    // Stations saving different carcasses of one lot at the same instant: each takes a weighing
+    // of its own, and each weighing carries its own carcass's values.
+    void concurrentStationsTakeDistinctWeighings()
+    {
+        session().rollback(); // this test commits
+        constexpr int kEstacoes = 20;
+        // 20 more free weighings of lot 101 beside the demo's, and 20 records to link them to.
+        plant->exec(QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
+                                   "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
+                                   "SELECT 1000 + g, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
+                                   "FROM generate_series(1, %1) g")
+                        .arg(kEstacoes));
+        QList<int> ids;
+        {
+            Query livres(plant->admin(), QStringLiteral("SELECT id_registro_abate FROM kolma_pec.registro_abate WHERE "
+                                                        "id_carcaca_pesagem IS NULL ORDER BY id_registro_abate LIMIT %1")
+                                             .arg(kEstacoes));
+            livres.exec();
+            while (livres.next())
+                ids << livres.value(0).toInt();
+        }
+        QCOMPARE(ids.size(), kEstacoes);
+
+        std::latch largada(kEstacoes);
+        QList<int> pesagens(kEstacoes, 0);
+        QStringList erros(kEstacoes);
+        std::vector<std::thread> estacoes;
+        for (int i = 0; i < kEstacoes; ++i) {
+            estacoes.emplace_back([&, i] {
+                try {
+                    Connection c(QStringLiteral("estacao_%1").arg(i));
+                    c.setDatabase(plant->serverName());
+                    c.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
+                    c.setPassword(qEnvironmentVariable("PGPASSWORD"));
+                    c.open();
+                    largada.arrive_and_wait();
+                    c.beginTransaction();
+                    VinculoPesagem::Entrada entrada;
+                    entrada.idLoteAbate = 1;
+                    entrada.banda = QStringLiteral("A");
+                    entrada.codigoEmpresa = 1;
+                    entrada.estacao = QStringLiteral("ESTACAO01");
+                    entrada.utilizaDesclassificacaoBanda = 1;
+                    const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
+                    if (vinculo.resultado != R::Vinculado)
+                        throw AppError(QStringLiteral("não vinculou: %1").arg(vinculo.mensagem));
+                    Query liga(c, QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = :p "
+                                                 "WHERE id_registro_abate = :r"));
+                    liga.bind(QStringLiteral("p"), vinculo.idCarcacaPesagem);
+                    liga.bind(QStringLiteral("r"), ids.at(i));
+                    liga.exec();
+                    VinculoPesagem::Classificacao dados;
+                    dados.banda = QStringLiteral("A");
+                    dados.idCarcacaPesagem = vinculo.idCarcacaPesagem;
+                    dados.idEspecie = 1;
+                    dados.codigoAlmoxarifado = ids.at(i); // this carcass's mark on its weighing
+                    VinculoPesagem::AtualizaPesagem(c, dados, 1);
+                    c.commit();
+                    pesagens[i] = vinculo.idCarcacaPesagem.toInt();
+                } catch (const AppError& erro) {
+                    erros[i] = erro.message();
+                }
+            });
+        }
+        for (std::thread& t : estacoes)
+            t.join();
+        const QString semErro;
+        for (const QString& erro : std::as_const(erros))
+            QCOMPARE(erro, semErro);
+        QCOMPARE(QSet<int>(pesagens.cbegin(), pesagens.cend()).size(), kEstacoes);
+        // Every weighing is held by one record, and holds that record's values.
+        QStringList lista;
+        for (int id : std::as_const(ids))
+            lista << QString::number(id);
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(DISTINCT r.id_carcaca_pesagem) FROM kolma_pec.registro_abate r "
+                                              "JOIN kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                                              "r.id_registro_abate IN (%1) AND p.codigo_almoxarifado = r.id_registro_abate "
+                                              "AND NOT EXISTS (SELECT 1 FROM kolma_pec.registro_abate o WHERE "
+                                              "o.id_carcaca_pesagem = r.id_carcaca_pesagem AND o.id_registro_abate <> "
+                                              "r.id_registro_abate)")
+                                   .arg(lista.join(QLatin1Char(','))))
+                     .toInt(),
+                 kEstacoes);
+        plant->restoreTables();
+        session().beginTransaction(); // for cleanup()
     }
 
     void nomenclature()

@@ -47,6 +47,8 @@ $$;
 -- DATA_CLASSIFICACAO; the database stamps both when half A (or the whole
 -- carcass) becomes classified, and sets the eligibility after the final
 -- classification of each half that becomes classified. Nothing is cleared.
+-- The stamp is truncated to the second as the station's half-B stamp is:
+-- LOCALTIMESTAMP(0) rounds to a second that has not come yet.
 CREATE FUNCTION kolma_pec.trg_registro_abate_classificacao()
 RETURNS trigger
 LANGUAGE plpgsql
@@ -61,7 +63,7 @@ BEGIN
         v_b := NEW.classificado_banda_b = 1;
         IF v_a THEN
             -- loads may bring their own stamp
-            NEW.data_classificacao    := COALESCE(NEW.data_classificacao, LOCALTIMESTAMP(0));
+            NEW.data_classificacao    := COALESCE(NEW.data_classificacao, date_trunc('second', LOCALTIMESTAMP));
             NEW.usuario_classificacao := COALESCE(NULLIF(NEW.usuario_classificacao, ''), SESSION_USER);
         END IF;
         v_a := v_a AND NEW.procedencia_classfinal IS NULL;
@@ -70,7 +72,7 @@ BEGIN
         v_a := NEW.classificado = 1 AND OLD.classificado IS DISTINCT FROM 1;
         v_b := NEW.classificado_banda_b = 1 AND OLD.classificado_banda_b IS DISTINCT FROM 1;
         IF v_a THEN
-            NEW.data_classificacao    := LOCALTIMESTAMP(0);
+            NEW.data_classificacao    := date_trunc('second', LOCALTIMESTAMP);
             NEW.usuario_classificacao := SESSION_USER;
         END IF;
     END IF;

@@ -367,7 +367,10 @@ int CachedDataSet::applyUpdates(Connection& connection, int maxErrors)
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    if (m_updateTable.isEmpty() && changeCount() > 0)
+    // Nothing pending: nothing is applied, so nothing fires after applying either.
+    if (changeCount() == 0)
+        return 0;
+    if (m_updateTable.isEmpty())
         throw AppError(QStringLiteral("%1: tabela de atualização não definida.").arg(m_name));
     int errors = 0;
     bool stop = false;

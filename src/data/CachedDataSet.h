@@ -64,7 +64,8 @@ public:
     int changeCount() const;
     RowStatus rowStatus() const;
     // Returns how many rows the database refused. Inside a transaction each row runs under a
-    // savepoint, so a refused row leaves the rest of the transaction intact.
+    // savepoint, so a refused row leaves the rest of the transaction intact. With nothing pending
+    // it does nothing at all (afterApplyUpdates does not fire).
     int applyUpdates(Connection& connection, int maxErrors = -1);
     void cancelUpdates();
 

@@ -165,17 +165,30 @@ bool Connection::isBroken() const
 void Connection::ensureUsable()
 {
     if (m_transactionLost)
-        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida durante a transação."),
-                      DbError::Kind::Connection);
-    if (!isOpen()) {
-        if (!m_everOpened)
-            throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
-        open();
+        throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
+    if (isOpen() && !isBroken())
         return;
-    }
-    if (isBroken()) {
+    // Found dead between statements (the driver closed it, or a result was abandoned after the
+    // server ended the session): an open transaction died with it, and a new session must not
+    // carry on its work in autocommit.
+    if (m_inTransaction) {
+        m_transactionLost = true;
         close();
+        throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
+    }
+    if (!isOpen() && !m_everOpened)
+        throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
+    close();
+    reopen();
+}
+
+void Connection::reopen()
+{
+    try {
         open();
+    } catch (const DbError& error) {
+        // A server that is shutting down or refusing sessions answers in its own (English) words.
+        throw DbError(DbError::connectionLostText(), DbError::Kind::Connection, error.sqlState());
     }
 }
 
@@ -192,8 +205,7 @@ void Connection::beginTransaction()
 void Connection::commit()
 {
     if (m_transactionLost)
-        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida durante a transação."),
-                      DbError::Kind::Connection);
+        throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
     if (!m_inTransaction)
         return;
     countStatement();
@@ -229,8 +241,7 @@ DbError Connection::errorFrom(const QSqlError& error)
             m_transactionLost = true;
         m_inTransaction = false;
         close();
-        return DbError(QStringLiteral("A conexão com o banco de dados foi perdida. %1").arg(text).trimmed(),
-                       DbError::Kind::Connection, state);
+        return DbError(DbError::connectionLostText(), DbError::Kind::Connection, state);
     }
     if (text.isEmpty())
         text = QStringLiteral("Erro no banco de dados.");

@@ -59,6 +59,7 @@ public:
 
 private:
     void applySettings();
+    void reopen();
 
     QString m_name;
     QSqlDatabase m_db;

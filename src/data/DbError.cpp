@@ -28,3 +28,8 @@ QString DbError::cleanText(const QSqlError& error)
         text = text.left(note).trimmed();
     return text;
 }
+
+QString DbError::connectionLostText()
+{
+    return QStringLiteral("A conexão com o banco de dados foi perdida.");
+}

@@ -18,6 +18,8 @@ public:
 
     // The server's own text without the driver's decorations ("ERROR:  ", trailing new line).
     static QString cleanText(const QSqlError& error);
+    // What every lost session says, whatever libpq or the server wrote (often English).
+    static QString connectionLostText();
 
 private:
     Kind m_kind;

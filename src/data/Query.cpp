@@ -114,7 +114,17 @@ void Query::exec()
 
 bool Query::next()
 {
-    return m_query.isActive() && m_query.isSelect() && m_query.next();
+    if (!m_query.isActive() || !m_query.isSelect())
+        return false;
+    if (m_query.next())
+        return true;
+    // Rows stream one by one: a session that dies after the first row ends the fetch with an
+    // error, which is never the end of the result.
+    const QSqlError error = m_query.lastError();
+    if (!error.isValid())
+        return false;
+    m_query = QSqlQuery();
+    throw m_connection.errorFrom(error);
 }
 
 int Query::fieldIndex(const QString& name) const

@@ -25,7 +25,9 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
 QString ListasProgresso::sqlCarcacasClassificadas()
 {
     // Whole carcasses on plants that classify them whole; halves A and B on per-half plants,
-    // each while its own weight is missing.
+    // each while its own weight is missing. Both halves of a carcass saved within one second
+    // share the time: half B, always saved after half A, comes first, so the order is total and
+    // the newest row is the half saved last.
     return QStringLiteral(
         "SELECT TMP.*\n"
         "  FROM (SELECT R.SEQUENCIA_ABATE,\n"
@@ -86,7 +88,7 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "           AND COALESCE(R.CLASSIFICADO_BANDA_B, 0) = 1\n"
         "           AND COALESCE(R.CLASSIFICADO_DIF_BANDA_B, 0) = :classificado_dif\n"
         "           AND COALESCE(CP.PESO2,0) = 0) TMP\n"
-        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC");
+        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC, TMP.BANDA DESC");
 }
 
 QString ListasProgresso::sqlUltimaClassificacao()

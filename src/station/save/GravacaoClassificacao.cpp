@@ -66,6 +66,23 @@ QString GravacaoClassificacao::mensagemClassificadaPorOutraEstacao()
     return QStringLiteral("Atenção! Esta banda já foi classificada por outra estação. Nada foi gravado para ela.");
 }
 
+QString GravacaoClassificacao::mensagemRegistroExcluido()
+{
+    return QStringLiteral("Atenção! Este registro de abate não existe mais. Nada foi gravado.");
+}
+
+QString GravacaoClassificacao::mensagemConexaoPerdida()
+{
+    return DbError::connectionLostText() + QStringLiteral(" Nada foi gravado; leia a etiqueta novamente.");
+}
+
+QString GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()
+{
+    return DbError::connectionLostText() +
+           QStringLiteral(" Não foi possível confirmar a gravação; verifique se a banda foi classificada antes de "
+                          "ler a etiqueta novamente.");
+}
+
 QString GravacaoClassificacao::mensagemRegistroEmUso()
 {
     return QStringLiteral("Atenção! O registro está sendo gravado por outra estação. Leia a etiqueta novamente.");
@@ -82,7 +99,7 @@ void GravacaoClassificacao::B_GravaClick()
             return;
     } catch (const AppError& erro) {
         // A reading that failed (no number, no database) stops like a refused check.
-        m_tela.alerta(erro.message(), 12);
+        m_tela.alerta(textoFalha(erro), 12);
         return;
     }
 
@@ -98,18 +115,25 @@ void GravacaoClassificacao::B_GravaClick()
         e.vConfirmaTransacao = false;
         if (reabrePainelCamara)
             reabrePainelCamara();
-        m_tela.alerta(erro.message(), 12);
+        m_tela.alerta(textoFalha(erro), 12);
     }
 
     if (e.vConfirmaTransacao) {
+        bool confirmando = false;
         try {
             cds.applyUpdates(c);
-            if (c.inTransaction() || c.transactionLost())
-                c.commit();
+            // The transaction this save began must still be there: one that ended on its own took
+            // the save's work with it.
+            if (!c.inTransaction())
+                throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
+            confirmando = true;
+            c.commit();
         } catch (const AppError& erro) {
-            // Nothing stands when the commit itself fails (e.g. the session died).
             e.vConfirmaTransacao = false;
-            m_tela.alerta(erro.message(), 12);
+            const auto* db = dynamic_cast<const DbError*>(&erro);
+            m_tela.alerta(confirmando && db && db->isConnectionLost() ? mensagemConexaoPerdidaNaConfirmacao()
+                                                                     : textoFalha(erro),
+                          12);
         }
     }
     if (e.vConfirmaTransacao) {
@@ -132,6 +156,12 @@ void GravacaoClassificacao::B_GravaClick()
         cancelar();
     }
     m_tela.resetarTela();
+}
+
+QString GravacaoClassificacao::textoFalha(const AppError& erro)
+{
+    const auto* db = dynamic_cast<const DbError*>(&erro);
+    return db && db->isConnectionLost() ? mensagemConexaoPerdida() : erro.message();
 }
 
 void GravacaoClassificacao::cancelar()
@@ -270,13 +300,11 @@ void GravacaoClassificacao::travaRegistro()
             throw AppError(mensagemRegistroEmUso());
         throw;
     }
-    bool classificada = true; // a row that disappeared cannot be classified either
-    if (trava.next()) {
-        const bool a = trava.value(0).toInt() == 1;
-        const bool b = trava.value(1).toInt() == 1;
-        classificada = e.vBanda == QLatin1String("A") ? a : e.vBanda == QLatin1String("B") ? b : (a || b);
-    }
-    m_recusadoPorOutraEstacao = classificada;
+    if (!trava.next())
+        throw AppError(mensagemRegistroExcluido());
+    const bool a = trava.value(0).toInt() == 1;
+    const bool b = trava.value(1).toInt() == 1;
+    m_recusadoPorOutraEstacao = e.vBanda == QLatin1String("A") ? a : e.vBanda == QLatin1String("B") ? b : (a || b);
 }
 
 void GravacaoClassificacao::ValidaSequenciaBandas()
@@ -516,6 +544,9 @@ void GravacaoClassificacao::aposPost(CachedDataSet& cds)
 
 void GravacaoClassificacao::aposAplicar(CachedDataSet& cds)
 {
+    // A half another station classified gets nothing of this save.
+    if (m_recusadoPorOutraEstacao)
+        return;
     if (m_tela.campoEnderecoVisivel() && atualizaEnderecoAposAplicar)
         atualizaEnderecoAposAplicar();
     if (m_tela.painelOcorrenciasVisivel())

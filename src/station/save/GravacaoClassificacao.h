@@ -68,6 +68,9 @@ public:
 
     static QString mensagemClassificadaPorOutraEstacao();
     static QString mensagemRegistroEmUso();
+    static QString mensagemRegistroExcluido();
+    static QString mensagemConexaoPerdida();
+    static QString mensagemConexaoPerdidaNaConfirmacao();
 
 private:
     bool leituras();
@@ -78,6 +81,7 @@ private:
     void aposAplicar(CachedDataSet& cds);
     CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
     void cancelar();
+    static QString textoFalha(const AppError& erro);
 
     EstacaoClassificacao& e;
     StationUi& m_ui;

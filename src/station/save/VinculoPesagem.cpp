@@ -7,17 +7,19 @@ double peso(const QVariant& value)
 {
     return value.isNull() ? 0.0 : value.toDouble();
 }
-
-// Numbers that stand for "none" go as 0, as the weighing update expects.
-QVariant numeroOuZero(const QVariant& value)
-{
-    return value.isNull() ? QVariant(0) : value;
-}
 } // namespace
 
 VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, const Entrada& entrada)
 {
-    QString sql = QStringLiteral(
+    // A whole carcass read at a per-half plant takes only a free weighing, as half A does: read
+    // literally it would take one that another carcass already holds.
+    const QString banda = entrada.utilizaDesclassificacaoBanda == 1
+                              ? QStringLiteral("                      and ( ( (:banda = 'B')  AND (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
+                                               "                            OR (:banda IN ('A', 'AB'))    )\n")
+                              : QString();
+    // Stations saving carcasses of one lot at once each lock the weighing they take and skip the
+    // ones others hold, so no two take the same one and none waits for another.
+    const QString sql = QStringLiteral(
         "SELECT C.ID_CARCACA_PESAGEM,\n"
         "       C.ID_CLASSIFICACAO_PESAGEM,\n"
         "       C.NOME_TERMINAL,\n"
@@ -39,23 +41,39 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
         "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
         "   AND NOT EXISTS (SELECT 1\n"
         "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n");
-    // A whole carcass read at a per-half plant takes only a free weighing, as half A does: read
-    // literally it would take one that another carcass already holds.
-    if (entrada.utilizaDesclassificacaoBanda == 1)
-        sql += QStringLiteral("                      and ( ( (:banda = 'B')  AND (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
-                              "                            OR (:banda IN ('A', 'AB'))    )\n");
-    sql += QStringLiteral("                  )\n"
-                          " ORDER BY C.ID_CARCACA_PESAGEM");
+        "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n") +
+                        banda +
+                        QStringLiteral("                  )\n"
+                                       " ORDER BY C.ID_CARCACA_PESAGEM\n"
+                                       " LIMIT 1\n"
+                                       "   FOR UPDATE OF C SKIP LOCKED");
+    // The lock is taken after the statement's snapshot: a station that linked the weighing and
+    // committed in between is only seen by a new statement, which then also skips it.
+    const QString sqlTomada = QStringLiteral("SELECT 1\n"
+                                             "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                                             " WHERE R.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n") +
+                              banda.trimmed().prepend(QStringLiteral("   ")) + QStringLiteral("\n LIMIT 1");
     Query query(connection, sql);
     query.bind(QStringLiteral("ID_LOTE_ABATE"), entrada.idLoteAbate);
     query.bind(QStringLiteral("CODIGO_EMPRESA"), entrada.codigoEmpresa);
     query.bind(QStringLiteral("NOME_COMPUTADOR"), entrada.estacao);
     query.bind(QStringLiteral("banda"), entrada.banda);
-    query.exec();
+    bool achou = false;
+    for (;;) {
+        query.exec();
+        achou = query.next();
+        if (!achou)
+            break;
+        Query tomada(connection, sqlTomada);
+        tomada.bind(QStringLiteral("ID_CARCACA_PESAGEM"), query.value(QStringLiteral("ID_CARCACA_PESAGEM")));
+        tomada.bind(QStringLiteral("banda"), entrada.banda);
+        tomada.exec();
+        if (!tomada.next())
+            break;
+    }
 
     Vinculo vinculo;
-    if (!query.next()) {
+    if (!achou) {
         if (entrada.modoClassificacaoFinal == 2) {
             vinculo.resultado = Resultado::RecusaSemPesagem;
             vinculo.mensagem = mensagemSemPesagem();
@@ -134,8 +152,8 @@ int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao&
     update.bind(QStringLiteral("ID_ESPECIE_GADO"), dados.idEspecie);
     update.bind(QStringLiteral("ID_TIPIFICACAO_CARCACA"), dados.idTipificacaoCarcaca);
     update.bind(QStringLiteral("ID_QUALIDADE_CARCACA"), bandaB ? dados.idQualidadeB : dados.idQualidade);
-    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"),
-                bandaB ? numeroOuZero(dados.idEnderecoAlmoxarifadoB) : QVariant(0));
+    // Half B without an address leaves the weighing's address empty, as the record's is.
+    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), bandaB ? dados.idEnderecoAlmoxarifadoB : QVariant(0));
     update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"),
                 bandaB ? QVariant(0) : dados.idEnderecoAlmoxarifado);
     update.bind(QStringLiteral("ID_TIPIFICACAO_GADO_B"), bandaB ? dados.idTipificacaoB : QVariant(0));
