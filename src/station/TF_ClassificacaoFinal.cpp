@@ -1,5 +1,6 @@
 #include "station/TF_ClassificacaoFinal.h"
 
+#include "addressing/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"
@@ -121,6 +122,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     criarControles();
     m_gravacao = std::make_unique<GravacaoClassificacao>(*m_estacao, *this, *this);
     ligarOcorrencias();
+    m_enderecamentoEstacao = std::make_unique<EnderecamentoEstacao>(*this);
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -801,7 +803,7 @@ void TF_ClassificacaoFinal::ConfigurarOcorrencias()
 
 void TF_ClassificacaoFinal::AbrirListaEnderecos()
 {
-    // Address list and chamber figures: built with the addressing.
+    m_enderecamentoEstacao->AbrirListaEnderecos();
 }
 
 // --- Record lookup ----------------------------------------------------------------------------
@@ -814,8 +816,9 @@ void TF_ClassificacaoFinal::LocalizaRegistroAbate()
         if (texto != EditCracha->text())
             EditCracha->setText(texto);
         if (resultado.encontrado) {
-            // The chamber figures (addressing) and the automatic save (with "<F4> Impressão
-            // Automática" and the gender not confirmed here) plug in here.
+            m_enderecamentoEstacao->atualizarPainelCamara();
+            // The automatic save (with "<F4> Impressão Automática" and the gender not confirmed
+            // here) plugs in here.
             if (CheckBoxEtiqueta->isChecked() && m_estacao->Q_Parametros.confirmarGeneroClasFinal() == 0)
                 B_GravaClick();
         }

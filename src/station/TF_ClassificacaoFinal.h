@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class EnderecamentoEstacao;
 class EntradaIdentificacao;
 class EstacaoClassificacao;
 class ListaDados;
@@ -40,6 +41,8 @@ public:
     // Readers, manual entry, hot keys and reader command codes.
     EntradaIdentificacao& entrada() { return *m_entrada; }
     GravacaoClassificacao& gravacao() { return *m_gravacao; }
+    // Address list, chamber panel, "Estornar" and the address steps of the save.
+    EnderecamentoEstacao& enderecamento() { return *m_enderecamentoEstacao; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -196,6 +199,7 @@ private:
 
     std::unique_ptr<EstacaoClassificacao> m_estacao;
     std::unique_ptr<GravacaoClassificacao> m_gravacao;
+    std::unique_ptr<EnderecamentoEstacao> m_enderecamentoEstacao; // plugs into m_gravacao
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;
