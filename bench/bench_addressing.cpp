@@ -67,6 +67,8 @@ int main(int argc, char** argv) {
         c.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
         c.setPassword(qEnvironmentVariable("PGPASSWORD"));
         c.open();
+        // As a station session: search path, date style, no parallel workers.
+        Query(c, QStringLiteral("SELECT kolma.set_nls_parameters()")).exec();
         const QDate hoje = Query(c, QStringLiteral("SELECT CURRENT_DATE")).scalar().toDate();
         const qlonglong registros =
             Query(c, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
