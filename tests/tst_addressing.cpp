@@ -8,6 +8,7 @@
 #include "addressing/EnderecamentoEstacao.h"
 #include "addressing/EstornoClassificacao.h"
 #include "addressing/MotivosDesclassificacao.h"
+#include "addressing/TF_ClassificacaoFinalMotivo.h"
 #include "addressing/TelaEnderecamento.h"
 #include "data/AppError.h"
 #include "data/Connection.h"
@@ -22,6 +23,7 @@
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -506,6 +508,45 @@ private Q_SLOTS:
                          "kolma_pec.registro_abate WHERE id_registro_abate = 5")),
                      QStringLiteral("2|2"));
         QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    void reasonsDropDownCodesAndDescriptions() {
+        ContextoMotivos contexto;
+        contexto.prioridade = 1;
+        contexto.siglaDestino = QStringLiteral("UE");
+        contexto.dataAbate = QDate::currentDate();
+        contexto.idEndereco = 1;
+        contexto.idRegistroAbate = 10;
+        contexto.banda = QStringLiteral("A");
+        MotivosDesclassificacao motivos(Global_Library->DBXConnection, contexto);
+        TF_ClassificacaoFinalMotivo dialogo(motivos);
+        dialogo.abrir();
+        dialogo.show();
+        ComboMarcacao* combo = dialogo.cmbMotivo;
+        const QStringList codigos{QStringLiteral("HEMATOMA"), QStringLiteral("MISTURA")};
+        QCOMPARE(combo->textos(), codigos);
+        QCOMPARE(combo->marcados(), QList<int>{0}); // the first reason comes checked
+        combo->setMarcado(1, true);
+        combo->setMarcado(0, false);
+        // Enter opens the list: descriptions (20 characters), the checks kept by position.
+        combo->setFocus();
+        // The offscreen platform's popups say what they cannot do.
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support raise()");
+        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support grabbing the keyboard");
+        QTest::keyClick(combo, Qt::Key_Return);
+        QVERIFY(combo->aberta());
+        QCOMPARE(combo->textos(),
+                 (QStringList{QStringLiteral("HEMATOMA PROFUNDO"), QStringLiteral("MISTURA DE HABILITAC")}));
+        QCOMPARE(combo->marcados(), QList<int>{1});
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QVERIFY(!combo->aberta());
+        QCOMPARE(combo->textos(), codigos);
+        QCOMPARE(combo->marcados(), QList<int>{1});
+        dialogo.B_Cancelar->click();
+        QVERIFY(!dialogo.vOK);
+        QCOMPARE(linha(QStringLiteral(
+                     "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate = 10")),
+                 QStringLiteral("0"));
     }
 
     // --- Reversal --------------------------------------------------------------------------------
