@@ -73,3 +73,11 @@ CREATE INDEX ix_endereco_almoxarifado_descricao
     ON kolma_mat.endereco_almoxarifado (descricao);
 CREATE INDEX ix_historico_bloqueio_endereco
     ON kolma_mat.historico_bloqueio_endereco (id_endereco_almoxarifado, data);
+-- The product check of addressing looks for weighings still hanging at an
+-- address (a half not weighed yet): few rows, whatever the history.
+CREATE INDEX ix_carcaca_pesagem_endereco_sem_peso1
+    ON kolma_pec.carcaca_pesagem (id_endereco_almoxarifado)
+ WHERE COALESCE(peso1, 0) = 0;
+CREATE INDEX ix_carcaca_pesagem_endereco_sem_peso2
+    ON kolma_pec.carcaca_pesagem (id_endereco_almoxarifado)
+ WHERE COALESCE(peso2, 0) = 0;

@@ -141,9 +141,20 @@ void TF_Mensagem7::AvisoGrande(QWidget* owner, const QString& texto, int tamanho
     executar(d.dialogo);
 }
 
+void TF_Mensagem7::AvisoRotulo(QWidget* owner, const QString& texto)
+{
+    Descartar d{new TF_Mensagem7(owner)};
+    d.dialogo->lblMensagem2->setText(texto);
+    d.dialogo->lblMensagem2->show();
+    executar(d.dialogo);
+}
+
 bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
 {
     Descartar d{new TF_Mensagem7(owner)};
+    // A tick left running by an earlier notice would otherwise answer "yes".
+    if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
+        estacao->Timer2()->stop();
     d.dialogo->pnlParametros->hide();
     d.dialogo->ComboBox1->hide();
     d.dialogo->edtSeq->hide();
@@ -164,7 +175,8 @@ QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
 
 void TF_Mensagem7::Timer2Tick(QTimer* timer2)
 {
-    if (F_Mensagem7 && F_Mensagem7->isVisible())
+    // Only the operator answers a question (the Cancel button is shown with it).
+    if (F_Mensagem7 && F_Mensagem7->isVisible() && F_Mensagem7->btnCancelar->isHidden())
         F_Mensagem7->SpeedButton1->click();
     if (timer2)
         timer2->stop();

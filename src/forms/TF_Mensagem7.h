@@ -16,7 +16,9 @@ class TEstacaoMensagem;
 //   TF_Mensagem7::AvisoFixo(this, text, 12)     fixed notice: waits for OK
 //   TF_Mensagem7::MostrarMensagem(this, t, 18)  alert in the large label: stops Timer2
 //   TF_Mensagem7::AvisoGrande(this, t, 18)      the large label closed by Timer2
-//   TF_Mensagem7::Confirmar(this, question)     true only when OK was pressed
+//   TF_Mensagem7::AvisoRotulo(this, text)       fixed notice in the word-wrapped label
+//   TF_Mensagem7::Confirmar(this, question)     true only when OK was pressed; Timer2 never
+//                                                answers it
 //   TF_Mensagem7::PerguntarPorta(this, text)    the port shown in ComboBox1 when it closed;
 //                                                OK also sets the owner's porta
 //
@@ -39,10 +41,12 @@ public:
     static void AvisoFixo(QWidget* owner, const QString& texto, int tamanhoFonte = 0);
     static void MostrarMensagem(QWidget* owner, const QString& texto, int tamanho);
     static void AvisoGrande(QWidget* owner, const QString& texto, int tamanho);
+    static void AvisoRotulo(QWidget* owner, const QString& texto);
     static bool Confirmar(QWidget* owner, const QString& pergunta);
     static QString PerguntarPorta(QWidget* owner, const QString& texto);
 
-    // Timer2's tick: presses OK of the message showing, if any, and switches the timer off.
+    // Timer2's tick: presses OK of the notice showing, if any (never of a question), and switches
+    // the timer off.
     static void Timer2Tick(QTimer* timer2);
 
     // The owner's (or an ancestor's) station interface, or null.

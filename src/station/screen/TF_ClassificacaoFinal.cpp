@@ -1,5 +1,6 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 
+#include "addressing/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
 #include "forms/TF_Mensagem7.h"
@@ -100,6 +101,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     };
     m_ocorrencias = new PainelOcorrencias(*this, m_gravacao->ocorrencias);
     m_inicio = std::make_unique<InicioEstacao>(*this);
+    m_enderecamentoEstacao = std::make_unique<EnderecamentoEstacao>(*this);
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -324,9 +326,14 @@ void TF_ClassificacaoFinal::ConfigurarOcorrencias()
     m_ocorrencias->configurar();
 }
 
+TelaGravacao& TF_ClassificacaoFinal::telaGravacao()
+{
+    return *m_telaGravacao;
+}
+
 void TF_ClassificacaoFinal::AbrirListaEnderecos()
 {
-    // Address list and chamber figures: built with the addressing.
+    m_enderecamentoEstacao->AbrirListaEnderecos();
 }
 
 // --- Record lookup ----------------------------------------------------------------------------
@@ -339,8 +346,9 @@ void TF_ClassificacaoFinal::LocalizaRegistroAbate()
         if (texto != EditCracha->text())
             EditCracha->setText(texto);
         if (resultado.encontrado) {
-            // The chamber figures (addressing) and the automatic save (with "<F4> Impressão
-            // Automática" and the gender not confirmed here) plug in here.
+            m_enderecamentoEstacao->atualizarPainelCamara();
+            // The automatic save (with "<F4> Impressão Automática" and the gender not confirmed
+            // here) plugs in here.
             if (CheckBoxEtiqueta->isChecked() && m_estacao->Q_Parametros.confirmarGeneroClasFinal() == 0)
                 B_GravaClick();
         }

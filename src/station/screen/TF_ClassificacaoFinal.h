@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class EnderecamentoEstacao;
 class EntradaIdentificacao;
 class EstacaoClassificacao;
 class ImpressaoEtiquetasEstacao;
@@ -37,8 +38,12 @@ public:
     // Readers, manual entry, hot keys and reader command codes.
     EntradaIdentificacao& entrada() { return *m_entrada; }
     GravacaoClassificacao& gravacao() { return *m_gravacao; }
+    // The save's side on this screen (badge field, visible panels, alerts).
+    TelaGravacao& telaGravacao();
     // Label job object, printing plan and the printing after a save.
     ImpressaoEtiquetasEstacao& etiquetas() { return *m_etiquetas; }
+    // Address list, chamber panel, "Estornar" and the address steps of the save.
+    EnderecamentoEstacao& enderecamento() { return *m_enderecamentoEstacao; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -124,6 +129,7 @@ private:
     std::unique_ptr<InicioEstacao> m_inicio;
     PainelOcorrencias* m_ocorrencias = nullptr;
     ListasTela* m_listas = nullptr;
+    std::unique_ptr<EnderecamentoEstacao> m_enderecamentoEstacao; // plugs into m_gravacao
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;

@@ -1,0 +1,165 @@
+#include "addressing/EnderecamentoGravacao.h"
+
+#include "addressing/DestinoCamara.h"
+#include "addressing/Enderecamento.h"
+#include "addressing/TelaEnderecamento.h"
+#include "data/AppError.h"
+#include "data/Connection.h"
+#include "data/Rotinas7.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/save/GravacaoClassificacao.h"
+
+namespace {
+const QString kIdEndereco = QStringLiteral("ID_ENDERECO_ALMOXARIFADO");
+
+bool semValor(const QVariant& v) {
+    return v.isNull() || v.toString().trimmed().isEmpty() || v.toString() == QLatin1String("0");
+}
+} // namespace
+
+EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, GravacaoClassificacao& gravacao,
+                                             Enderecamento& enderecamento, TelaEnderecamento& tela)
+    : e(estacao), m_gravacao(gravacao), m_end(enderecamento), m_tela(tela) {
+    GravacaoClassificacao& g = m_gravacao;
+    g.validaEnderecos = [this] { return validaEnderecos(); };
+    g.validaPosicaoEndereco = [this] { return validaPosicaoEndereco(); };
+    g.validaCapacidadeCamara = [this] { return validaCapacidadeCamara(); };
+    g.enderecoDaPesagem = [this](const QVariant& a, const QVariant& b) { enderecoDaPesagem(a, b); };
+    g.codigoAlmoxarifado = [this] { return m_end.codigoAlmoxarifado(); };
+    g.validaDestinoCamara = [this] { validaDestinoCamara(); };
+    g.atualizaEnderecoAposAplicar = [this] { atualizaEnderecoAposAplicar(); };
+    g.reabrePainelCamara = [this] {
+        // The transaction may already be refused by the server: a stale panel is no failure.
+        try {
+            atualizaPainelCamara();
+        } catch (const AppError&) {
+        }
+    };
+    g.atualizaPainelCamara = [this] { atualizaPainelCamara(); };
+}
+
+EnderecamentoGravacao::~EnderecamentoGravacao() {
+    GravacaoClassificacao& g = m_gravacao;
+    g.validaEnderecos = nullptr;
+    g.validaPosicaoEndereco = nullptr;
+    g.validaCapacidadeCamara = nullptr;
+    g.enderecoDaPesagem = nullptr;
+    g.codigoAlmoxarifado = nullptr;
+    g.validaDestinoCamara = nullptr;
+    g.atualizaEnderecoAposAplicar = nullptr;
+    g.reabrePainelCamara = nullptr;
+    g.atualizaPainelCamara = nullptr;
+}
+
+int EnderecamentoGravacao::banda() const {
+    return e.Q_Parametros.utilizaDesclassificacaoBanda() ? 1 : 0;
+}
+
+bool EnderecamentoGravacao::validaEnderecos() {
+    Connection& c = e.conexao();
+    const QString texto = m_tela.textoEndereco();
+    if (texto.isEmpty())
+        return true;
+    const QVariant endereco = ConsultaValor(c, QStringLiteral("KOLMA_MAT.ENDERECO_ALMOXARIFADO"), kIdEndereco,
+                                            QStringLiteral("DESCRICAO"), texto);
+    if (semValor(endereco))
+        return true;
+    if (!m_end.F_ValidaEnderecamentoBloqueado(endereco))
+        return false;
+    const QVariant descricaoEspecie = e.listas.Q_Especie.valor(QStringLiteral("DESCRICAO"));
+    if (semValor(descricaoEspecie))
+        return true;
+    const QVariant especie =
+        ConsultaValor(c, QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"),
+                      QStringLiteral("DESCRICAO"), descricaoEspecie, QStringLiteral("ATIVO = 1"));
+    if (semValor(especie))
+        return true;
+    const ParametrosClassificacao& p = e.Q_Parametros;
+    if (p.utilizaEnderecoClassFinal() &&
+        !m_end.F_ValidaPosicaoEndereco(endereco, banda(), p.modoClassificacaoFinal()))
+        return false;
+    return m_end.F_ValidaEndereco(especie, endereco);
+}
+
+bool EnderecamentoGravacao::validaPosicaoEndereco() {
+    return m_end.F_ValidaPosicaoEndereco(e.vEndereco, banda(), e.Q_Parametros.modoClassificacaoFinal());
+}
+
+void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB) {
+    if (e.Q_Parametros.utilizaEnderecoClassFinal())
+        return;
+    if (e.vBanda != QLatin1String("B") && !semValor(enderecoA))
+        e.vEndereco = enderecoA.toInt();
+    else if (!semValor(enderecoB))
+        e.vEndereco = enderecoB.toInt();
+}
+
+bool EnderecamentoGravacao::validaCapacidadeCamara() {
+    if (e.vEndereco.isNull())
+        return true;
+    const ParametrosClassificacao& p = e.Q_Parametros;
+    switch (m_end.reservar(e.vEndereco, e.dataAbate(), banda(), p.modoClassificacaoFinal(),
+                           p.utilizaEnderecoClassFinal())) {
+    case Enderecamento::Reserva::Aceita:
+        return true;
+    case Enderecamento::Reserva::PosicaoRecusada:
+        return false;
+    case Enderecamento::Reserva::CapacidadeEsgotada:
+        break;
+    }
+    m_tela.alerta(Enderecamento::mensagemCapacidadeEsgotada(), 18);
+    reabreListaNoEndereco(e.vEndereco);
+    m_tela.focarCampoEndereco();
+    return false;
+}
+
+void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco) {
+    m_end.abrirEnderecos(e.empresa(), e.dataAbate());
+    if (!idEndereco.isNull())
+        m_end.Q_Endereco.localizar(kIdEndereco, idEndereco);
+    if (!m_tela.textoEndereco().isEmpty())
+        atualizaPainelCamara();
+}
+
+void EnderecamentoGravacao::validaDestinoCamara() {
+    if (!m_tela.listaEnderecoVisivel())
+        return;
+    DestinoCamara::Entrada entrada;
+    entrada.dataAbate = e.dataAbate();
+    entrada.idEndereco = e.vEndereco;
+    entrada.idRegistroAbate = e.registro.valor(QStringLiteral("ID_REGISTRO_ABATE"));
+    entrada.banda = e.vBanda;
+    const DestinoCamara::Resultado r = DestinoCamara::avaliar(e.conexao(), entrada);
+    if (r.camaraNaoLiberada)
+        m_tela.avisoPainel(DestinoCamara::mensagemCamaraNaoLiberada());
+    if (r.pergunta.isEmpty())
+        return;
+    if (!m_tela.confirmar(r.pergunta)) {
+        e.vConfirmaTransacao = false;
+        m_tela.focarListaEndereco();
+        return;
+    }
+    ContextoMotivos contexto;
+    contexto.prioridade = r.prioridadeMotivos;
+    contexto.siglaDestino = r.siglaDestino;
+    contexto.siglaMenorPrioridade = r.siglaMenorPrioridade;
+    contexto.dataAbate = e.dataAbate();
+    contexto.idEndereco = m_end.enderecoAtual().isNull() ? e.vEndereco : m_end.enderecoAtual();
+    contexto.idRegistroAbate = entrada.idRegistroAbate;
+    contexto.banda = e.vBanda;
+    if (!m_tela.motivosDesclassificacao(contexto))
+        e.vConfirmaTransacao = false;
+}
+
+void EnderecamentoGravacao::atualizaEnderecoAposAplicar() {
+    if (m_end.Q_Endereco.linhas() == 0)
+        return;
+    atualizaPainelCamara();
+    if (!e.vEndereco.isNull())
+        m_end.Q_Endereco.localizar(kIdEndereco, e.vEndereco);
+    atualizaPainelCamara();
+}
+
+void EnderecamentoGravacao::atualizaPainelCamara() {
+    m_end.atualizarPainelCamaraAtual(e.dataAbate(), banda());
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "forms/TCF_Single_Form7.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+class ComboMarcacao;
+class MotivosDesclassificacao;
+class QLabel;
+class QToolButton;
+namespace Ui {
+class TF_ClassificacaoFinalMotivo;
+}
+
+// "Motivo de Desclassificação": the operator checks the reasons that disqualify the carcasses
+// of the address; OK records them (MotivosDesclassificacao) and closes once something was
+// recorded. vOK says whether it was.
+class TF_ClassificacaoFinalMotivo : public TCF_Single_Form7 {
+    Q_OBJECT
+public:
+    explicit TF_ClassificacaoFinalMotivo(MotivosDesclassificacao& motivos, QWidget* parent = nullptr);
+    ~TF_ClassificacaoFinalMotivo() override;
+
+    bool vOK = false;
+    QToolButton* B_Ok;
+    QToolButton* B_Cancelar;
+    QLabel* lblMotivo;
+    ComboMarcacao* cmbMotivo;
+
+    // The dialog's opening: the reasons offered, the first one checked.
+    void abrir();
+    void okClick();
+    void cancelarClick();
+
+    // A database failure while recording (the caller's save rolls back on it).
+    const std::optional<QString>& falha() const { return m_falha; }
+
+protected:
+    bool FormKeyPress(QKeyEvent* event) override;
+
+private:
+    void mostrarItens(bool aberta);
+
+    std::unique_ptr<Ui::TF_ClassificacaoFinalMotivo> m_ui;
+    MotivosDesclassificacao& m_motivos;
+    std::optional<QString> m_falha;
+};
