@@ -94,6 +94,7 @@ void GravacaoClassificacao::B_GravaClick()
 {
     e.vErro = false;
     m_recusadoPorOutraEstacao = false;
+    m_atualizarListas = false;
     try {
         if (!leituras())
             return;
@@ -128,6 +129,7 @@ void GravacaoClassificacao::B_GravaClick()
                 throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
             confirmando = true;
             c.commit();
+            atualizarListas();
         } catch (const AppError& erro) {
             e.vConfirmaTransacao = false;
             const auto* db = dynamic_cast<const DbError*>(&erro);
@@ -156,6 +158,18 @@ void GravacaoClassificacao::B_GravaClick()
         cancelar();
     }
     m_tela.resetarTela();
+}
+
+void GravacaoClassificacao::atualizarListas()
+{
+    if (!m_atualizarListas)
+        return;
+    m_atualizarListas = false;
+    // The save stands whatever happens here; the refresh timer tries again.
+    try {
+        e.progresso.AtualizaListasClassificacao();
+    } catch (const AppError&) {
+    }
 }
 
 QString GravacaoClassificacao::textoFalha(const AppError& erro)
@@ -534,7 +548,7 @@ void GravacaoClassificacao::aposPost(CachedDataSet& cds)
         // Through the reconcile path: told like a refused row, and none of its changes go out.
         erroReconciliacao(cds, DbError(mensagemClassificadaPorOutraEstacao()));
         cds.cancelUpdates();
-        e.progresso.AtualizaListasClassificacao();
+        m_atualizarListas = true;
         return;
     }
     cds.applyUpdates(e.conexao());
@@ -551,7 +565,8 @@ void GravacaoClassificacao::aposAplicar(CachedDataSet& cds)
         atualizaEnderecoAposAplicar();
     if (m_tela.painelOcorrenciasVisivel())
         ocorrencias.inserir(e.conexao(), cds.value(kIdRegistroAbate), e.vBanda);
-    e.progresso.AtualizaListasClassificacao();
+    // The refresh only reads: it runs once the transaction has ended, not while the row is locked.
+    m_atualizarListas = true;
 }
 
 CachedDataSet::ReconcileAction GravacaoClassificacao::erroReconciliacao(CachedDataSet&, const DbError& erro)
