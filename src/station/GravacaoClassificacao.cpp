@@ -469,6 +469,7 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     entrada.estacao = e.ObterEstacaoTrabalho();
     entrada.utilizaDesclassificacaoBanda = p.utilizaDesclassificacaoBanda() ? 1 : 0;
     entrada.modoClassificacaoFinal = p.modoClassificacaoFinal();
+    entrada.idCarcacaPesagemRegistro = numero(cds.value(QStringLiteral("ID_CARCACA_PESAGEM")));
     const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
     if (vinculo.recusado()) {
         m_ui.aviso(vinculo.mensagem);
