@@ -135,13 +135,15 @@ QString ListasProgresso::sqlCarcacasClassificadas()
 
 QString ListasProgresso::sqlUltimaClassificacao()
 {
+    // Only the first row is shown: the server sends that one (the sequence breaks ties).
     return QStringLiteral("select r.sequencia_abate\n"
                           "  from kolma_pec.registro_abate r\n"
                           " where r.codigo_empresa = :codigo_empresa\n"
                           "   and r.data_abate = :data_abate\n"
                           "   and ((r.data_classificacao is not null) or (r.data_class_banda_b is not null))\n"
                           "   and COALESCE(r.classificado_dif,0) = :classificado_dif\n"
-                          " order by r.data_classificacao  desc");
+                          " order by r.data_classificacao  desc, r.sequencia_abate desc\n"
+                          " LIMIT 1");
 }
 
 QString ListasProgresso::sqlClassificados()
