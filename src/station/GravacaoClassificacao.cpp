@@ -129,7 +129,6 @@ void GravacaoClassificacao::B_GravaClick()
                 throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
             confirmando = true;
             c.commit();
-            atualizarListas();
         } catch (const AppError& erro) {
             e.vConfirmaTransacao = false;
             const auto* db = dynamic_cast<const DbError*>(&erro);
@@ -154,6 +153,8 @@ void GravacaoClassificacao::B_GravaClick()
         }
         if (m_tela.painelOcorrenciasVisivel())
             ocorrencias.limpar();
+        // Read-only work the transaction did not need: after the labels, which the line waits for.
+        atualizarListas();
     } else {
         cancelar();
     }
