@@ -1,11 +1,22 @@
 // The save path without widgets, from a reader packet to the commit, on a plant database that
-// db/create-plant.sh built (--demo, optionally --history-days). Adds N unclassified carcasses to
-// today's first lot of company 1 with a weighing each, then reads and saves half A and half B of
-// every one as the serial reader and the automatic save do. Prints the median and the 99th
-// percentile of the time per save, the statements per save and the peak memory of the process.
+// db/create-plant.sh built (--demo, optionally --history-days). Adds carcasses to today's first
+// lot of company 1 with a weighing each, then reads and saves half A and half B of each as the
+// serial reader and the automatic save do.
 //
-//   bench_save DBNAME [N]      (libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD of a
-//                               superuser for the set-up; KOLMA_DEMO_PASSWORD for "operador")
+//   bench_save DBNAME [N] [--end-of-day]
+//       one station, N carcasses (default 300): time per save (packet to commit), statements per
+//       save, one round trip and the ratio of the save to its floor (statements x round trip),
+//       the list refresh after each save, the 5-second refresh of "Carcaças Classificadas" timed
+//       on its own, peak memory.
+//   bench_save DBNAME --stations K [--seconds S] [--end-of-day]
+//       K stations, one process each, each saving one half per second for S seconds (default 60)
+//       on different carcasses of the same lot, started a 1/K second apart: time per save and
+//       whether every weighing was linked once.
+//   --end-of-day adds, once, 2,500 records of today to company 1 and 1,000 to company 2, the first
+//   half of each classified and weighed except the last 50 classified.
+//
+// libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD of a superuser for the set-up;
+// KOLMA_DEMO_PASSWORD for "operador" (the station's login).
 #include "data/Connection.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
@@ -16,9 +27,13 @@
 #include "station/workstation/StationUi.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -44,6 +59,8 @@ public:
     QStringList mensagens;
 };
 
+constexpr int kPrimeiroCracha = 5000;
+
 QString connInfo(const QString& banco)
 {
     QString info = QStringLiteral("dbname=") + banco;
@@ -56,59 +73,126 @@ QString connInfo(const QString& banco)
 
 double percentil(QList<double> v, double p)
 {
+    if (v.isEmpty())
+        return 0;
     std::sort(v.begin(), v.end());
     const qsizetype i = qBound<qsizetype>(0, qsizetype(p * double(v.size() - 1) + 0.5), v.size() - 1);
     return v.at(i);
 }
-} // namespace
 
-int main(int argc, char** argv)
+QString ms(double v)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    if (argc < 2) {
-        out << "usage: bench_save DBNAME [N]\n";
-        return 2;
+    return QString::number(v, 'f', 2);
+}
+
+// Today at the end of a day: records of both companies in lots of their own, the first half of
+// each classified (both halves on company 1's per-half plant), weighed except the last 50.
+const char* const kFimDoDia[] = {
+    "WITH m AS (SELECT max(id_lote_abate) id FROM kolma_pec.lote_abate) "
+    "INSERT INTO kolma_pec.lote_abate (id_lote_abate, codigo_empresa, numero_lote, sequencia, data_abate, "
+    "id_ordem_compra_gado, id_destino_abate) "
+    "SELECT m.id + k, CASE WHEN k <= 10 THEN 1 ELSE 2 END, 900 + k, 10 + k, CURRENT_DATE, "
+    "CASE WHEN k <= 10 THEN 1 ELSE 3 END, CASE WHEN k <= 10 THEN 1 ELSE 4 END FROM generate_series(1, 14) k, m",
+    "CREATE TEMPORARY TABLE fim_dia AS "
+    "SELECT (SELECT max(id_registro_abate) FROM kolma_pec.registro_abate) + k AS id, "
+    "(SELECT max(id_carcaca_pesagem) FROM kolma_pec.carcaca_pesagem) + k AS pesagem, "
+    "CASE WHEN k <= 2500 THEN 1 ELSE 2 END AS empresa, CASE WHEN k <= 2500 THEN k ELSE k - 2500 END AS n, "
+    "(SELECT max(id_lote_abate) FROM kolma_pec.lote_abate) - 14 + "
+    "CASE WHEN k <= 2500 THEN 1 + (k - 1) / 250 ELSE 11 + (k - 2501) / 250 END AS lote "
+    "FROM generate_series(1, 3500) k",
+    "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, data_abate, "
+    "nome_terminal, local_pesagem_dif, peso1, peso2) "
+    "SELECT f.pesagem, f.lote, f.empresa, CURRENT_DATE, CASE f.empresa WHEN 1 THEN 'BALANCA01' ELSE 'BALANCA11' END, "
+    "'A', 131, 129 FROM fim_dia f WHERE f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END",
+    "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
+    "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, procedencia_final_b, "
+    "procedencia_classfinal, procedencia_classfinal_b, classificado, classificado_banda_b, classificado_dif, "
+    "classificado_dif_banda_b, usuario_classificacao, data_classificacao, usuario_class_banda_b, data_class_banda_b, "
+    "ultima_banda_classificada, ultimo_ponto_atualizado, id_tipificacao, id_qualidade, id_tipificacao_b, "
+    "id_qualidade_b, id_tipificacao_carcaca, id_carcaca_pesagem) "
+    "SELECT f.id, f.empresa, CURRENT_DATE, f.lote, 1000 + f.n, "
+    "lpad(((1000 + f.n) % 10000)::text, 4, '0') || '/' || (1000 + f.n), 'M', 2, 0, 1, 2, "
+    "CASE f.empresa WHEN 1 THEN 1 END, CASE f.empresa WHEN 1 THEN 1 END, "
+    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 1 ELSE 4 END END, "
+    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 1 ELSE 4 END END, "
+    "c::int, (c AND f.empresa = 1)::int, 0, 0, CASE WHEN c THEN 'operador' END, "
+    "CASE WHEN c THEN CURRENT_DATE + time '04:00' + f.n * interval '9 seconds' END, "
+    "CASE WHEN c AND f.empresa = 1 THEN 'operador' END, "
+    "CASE WHEN c AND f.empresa = 1 THEN CURRENT_DATE + time '04:00' + f.n * interval '9 seconds' + "
+    "interval '4 seconds' END, "
+    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 'B' ELSE 'AB' END END, CASE WHEN c THEN 'FIN' ELSE 'INS' END, "
+    "CASE WHEN c THEN 2 END, CASE WHEN c THEN 1 END, CASE WHEN c AND f.empresa = 1 THEN 2 END, "
+    "CASE WHEN c AND f.empresa = 1 THEN 1 END, CASE WHEN c THEN 2 END, "
+    "CASE WHEN f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END THEN f.pesagem END "
+    "FROM (SELECT f.*, f.n <= CASE f.empresa WHEN 1 THEN 1250 ELSE 500 END AS c FROM fim_dia f) f",
+    "DROP TABLE fim_dia",
+};
+
+// The plant for a run: the bench's carcasses (badges 5001...) with a weighing each, anew; the
+// end of the day once.
+void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStream& out)
+{
+    Connection admin(QStringLiteral("bench_admin"));
+    admin.setDatabase(connInfo(banco));
+    admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
+    admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    admin.open();
+    const auto exec = [&admin](const QString& sql) { Query(admin, sql).exec(); };
+    exec(QStringLiteral("SELECT kolma.configurar_banco()"));
+    exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+                        "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
+    const auto hoje = [&admin](int empresa) {
+        Query q(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE "
+                                      "AND codigo_empresa = :e"));
+        q.bind(QStringLiteral("e"), empresa);
+        return q.scalar().toLongLong();
+    };
+    if (fimDoDia && hoje(1) < 2500) {
+        for (const char* sql : kFimDoDia)
+            exec(QString::fromLatin1(sql));
     }
-    const QString banco = QString::fromLocal8Bit(argv[1]);
-    const int n = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300;
+    exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
+                        "AND cracha LIKE '5%'"));
+    exec(QStringLiteral(
+             "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
+             "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
+             "procedencia_final_b, classificado, classificado_banda_b) "
+             "SELECT m.id + k, 1, CURRENT_DATE, 1, %2 + k, (%2 + k)::text || '/' || (%2 + k), 'M', 2, 0, 1, 2, 1, 1, 0, 0 "
+             "FROM generate_series(1, %1) k, (SELECT max(id_registro_abate) id FROM kolma_pec.registro_abate) m")
+             .arg(carcacas)
+             .arg(kPrimeiroCracha));
+    exec(QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
+                        "data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
+                        "SELECT m.id + k, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
+                        "FROM generate_series(1, %1) k, (SELECT max(id_carcaca_pesagem) id FROM kolma_pec.carcaca_pesagem) m")
+             .arg(carcacas));
+    // Weighings of the lot that wait for their second half would hold every half B back.
+    exec(QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = peso1 WHERE id_lote_abate = 1 AND "
+                        "COALESCE(peso2, 0) = 0"));
+    exec(QStringLiteral("ANALYZE kolma_pec.registro_abate"));
+    exec(QStringLiteral("ANALYZE kolma_pec.carcaca_pesagem"));
+    exec(QStringLiteral("ANALYZE kolma_pec.lote_abate"));
+    const qlonglong registros = Query(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
+    Query classificados(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = "
+                                              "CURRENT_DATE AND codigo_empresa = 1 AND classificado = 1"));
+    out << "database " << banco << ": " << registros << " slaughter records; today " << hoje(1) << " of company 1 ("
+        << classificados.scalar().toLongLong() << " classified) and " << hoje(2) << " of company 2\n";
+    admin.close();
+}
 
-    try {
-        // Set-up as the plant's owner: N carcasses of today in lot 1, each with a weighing.
-        Connection admin(QStringLiteral("bench_admin"));
-        admin.setDatabase(connInfo(banco));
-        admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
-        admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
-        admin.open();
-        const auto exec = [&admin](const QString& sql) { Query(admin, sql).exec(); };
-        exec(QStringLiteral("SELECT kolma.configurar_banco()"));
-        const qlonglong registros = Query(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
-        exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                            "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
-        exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
-                            "AND cracha LIKE '5%'"));
-        exec(QStringLiteral(
-            "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
-            "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, procedencia_final_b, "
-            "classificado, classificado_banda_b) "
-            "SELECT m.id + k, 1, CURRENT_DATE, 1, 5000 + k, (5000 + k)::text || '/' || (5000 + k), 'M', 2, 0, 1, 2, 1, 1, 0, 0 "
-            "FROM generate_series(1, %1) k, (SELECT max(id_registro_abate) id FROM kolma_pec.registro_abate) m")
-                 .arg(n));
-        exec(QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
-                            "data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
-                            "SELECT m.id + k, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
-                            "FROM generate_series(1, %1) k, (SELECT max(id_carcaca_pesagem) id FROM kolma_pec.carcaca_pesagem) m")
-                 .arg(n));
-        // Weighings of the lot that wait for their second half would hold every half B back.
-        exec(QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = peso1 WHERE id_lote_abate = 1 AND "
-                            "COALESCE(peso2, 0) = 0"));
-        exec(QStringLiteral("ANALYZE kolma_pec.registro_abate"));
-        exec(QStringLiteral("ANALYZE kolma_pec.carcaca_pesagem"));
-        admin.close();
+// One station: the module's session and the station's data steps, as the screen's start-up runs them.
+struct Estacao {
+    TGlobal_Library library;
+    TelaSemJanela tela;
+    std::unique_ptr<EstacaoClassificacao> e;
+    std::unique_ptr<GravacaoClassificacao> gravacao;
+    IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
+    QString data;
+    qint64 commitNs = -1; // when the save's commit ended, from the packet
 
-        // The station's session, as the module opens it.
+    explicit Estacao(const QString& banco)
+    {
         qputenv("ClientName", "ESTACAO01");
-        TGlobal_Library library;
         Global_Library = &library;
         Connection& c = library.DBXConnection;
         c.setDatabase(connInfo(banco));
@@ -116,64 +200,275 @@ int main(int argc, char** argv)
         c.setPassword(qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
         c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
         c.open();
+        e = std::make_unique<EstacaoClassificacao>(c, tela);
+        e->criar();
+        e->prepararInicio();
+        e->lerDataAbate();
+        e->abrirLinhaProducao();
+        e->lerTipoSequenciaAbate();
+        e->abrirParametros();
+        e->lerUltimoCracha();
+        e->carregarPadroesUltimaClassificacao();
+        e->progresso.AtualizaListasClassificacao();
+        tela.idade = e->Q_Parametros.informarIdade();
+        gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
+        formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
+        data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
+    }
+    ~Estacao() { Global_Library = nullptr; }
+    Connection& conexao() { return library.DBXConnection; }
 
-        TelaSemJanela tela;
-        EstacaoClassificacao e(c, tela);
-        e.criar();
-        e.prepararInicio();
-        e.lerDataAbate();
-        e.abrirLinhaProducao();
-        e.lerTipoSequenciaAbate();
-        e.abrirParametros();
-        e.lerUltimoCracha();
-        e.carregarPadroesUltimaClassificacao();
-        e.progresso.AtualizaListasClassificacao();
-        tela.idade = e.Q_Parametros.informarIdade();
-        GravacaoClassificacao gravacao(e, tela, tela);
+    struct Medida {
+        double commitMs = 0;  // packet to commit
+        double totalMs = 0;   // packet to the end of the save (the lists refreshed after the commit)
+        qint64 comandos = 0;  // statements up to the commit
+        bool recusada = false;
+    };
 
-        const IdentificationText::Format formato =
-            IdentificationText::format(e.Q_Parametros.metodoIdentificaAnimalAbate());
-        const QString data = e.dataAbate().toString(QStringLiteral("ddMMyyyy"));
-        QList<double> tempos;
-        QList<double> comandos;
-        int recusas = 0;
-        for (int k = 1; k <= n; ++k) {
-            for (const char* banda : {"A", "B"}) {
-                const QString pacote = QString::number(5000 + k) + data + QLatin1String(banda);
-                const qint64 antes = c.statementCount();
-                tela.mensagens.clear();
-                QElapsedTimer relogio;
-                relogio.start();
-                // The packet's badge, the lookup, then the save at once (automatic mode).
-                const ReaderPacket lido = ReaderPacket::decide(pacote, formato, e.dataAbate());
-                tela.cracha = lido.kept;
-                e.vBanda = lido.fields.banda;
-                if (e.AbreRegistroAbate(IdentificationText::lookupKey(lido.fields.badge, formato), e.vBanda)) {
-                    e.registro.editar();
-                    gravacao.B_GravaClick();
-                }
-                tempos << double(relogio.nsecsElapsed()) / 1e6;
-                comandos << double(c.statementCount() - antes);
-                if (!tela.mensagens.isEmpty()) {
-                    ++recusas;
-                    if (recusas <= 3)
-                        out << "refused " << pacote << ": " << tela.mensagens.join(QStringLiteral(" / ")) << "\n";
-                }
-            }
+    // One reader packet, the lookup and the automatic save.
+    Medida salvar(int carcaca, const char* banda)
+    {
+        const QString pacote = QString::number(kPrimeiroCracha + carcaca) + data + QLatin1String(banda);
+        Connection& c = conexao();
+        const qint64 antes = c.statementCount();
+        qint64 comandos = -1;
+        tela.mensagens.clear();
+        QElapsedTimer relogio;
+        // The hand-off to the traceability service is the first step after the commit.
+        gravacao->enviaRastreabilidade = [&] {
+            commitNs = relogio.nsecsElapsed();
+            comandos = c.statementCount() - antes;
+        };
+        commitNs = -1;
+        relogio.start();
+        const ReaderPacket lido = ReaderPacket::decide(pacote, formato, e->dataAbate());
+        tela.cracha = lido.kept;
+        e->vBanda = lido.fields.banda;
+        if (e->AbreRegistroAbate(IdentificationText::lookupKey(lido.fields.badge, formato), e->vBanda)) {
+            e->registro.editar();
+            gravacao->B_GravaClick();
         }
-        rusage uso{};
-        getrusage(RUSAGE_SELF, &uso);
-        out << "database " << banco << ": " << registros << " slaughter records before the run\n";
-        out << "saves: " << tempos.size() << " (" << recusas << " refused)\n";
-        out << QStringLiteral("time per save (packet to commit): median %1 ms, p99 %2 ms\n")
-                   .arg(percentil(tempos, 0.5), 0, 'f', 2)
-                   .arg(percentil(tempos, 0.99), 0, 'f', 2);
-        out << QStringLiteral("statements per save: median %1, max %2\n")
-                   .arg(percentil(comandos, 0.5), 0, 'f', 0)
-                   .arg(percentil(comandos, 1.0), 0, 'f', 0);
-        out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
-        Global_Library = nullptr;
-        return recusas == 0 ? 0 : 1;
+        Medida m;
+        m.totalMs = double(relogio.nsecsElapsed()) / 1e6;
+        m.commitMs = commitNs < 0 ? m.totalMs : double(commitNs) / 1e6;
+        m.comandos = comandos < 0 ? c.statementCount() - antes : comandos;
+        m.recusada = !tela.mensagens.isEmpty() || commitNs < 0;
+        if (m.recusada && tela.mensagens.isEmpty())
+            tela.mensagens << QStringLiteral("no commit");
+        return m;
+    }
+};
+
+int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
+{
+    prepararPlanta(banco, n, fimDoDia, out);
+    Estacao estacao(banco);
+    Connection& c = estacao.conexao();
+
+    // One round trip: a prepared statement that does nothing.
+    QList<double> idas;
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer t;
+        t.start();
+        Query(c, QStringLiteral("SELECT 1")).exec();
+        idas << double(t.nsecsElapsed()) / 1e6;
+    }
+
+    // One write transaction of one row (an audit row): three round trips and the server's flush of
+    // its log to disk at the commit, which every save pays once.
+    QList<double> escritas;
+    for (int i = 0; i < 50; ++i) {
+        QElapsedTimer t;
+        t.start();
+        c.beginTransaction();
+        Query(c, QStringLiteral("INSERT INTO KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO) "
+                                "VALUES (USER, date_trunc('second', LOCALTIMESTAMP), 'bench_save', 'BENCH', NULL)"))
+            .exec();
+        c.commit();
+        escritas << double(t.nsecsElapsed()) / 1e6;
+    }
+
+    QList<double> commits;
+    QList<double> totais;
+    QList<double> comandos;
+    int recusas = 0;
+    for (int k = 1; k <= n; ++k) {
+        for (const char* banda : {"A", "B"}) {
+            const Estacao::Medida m = estacao.salvar(k, banda);
+            commits << m.commitMs;
+            totais << m.totalMs;
+            comandos << double(m.comandos);
+            if (m.recusada && ++recusas <= 3)
+                out << "refused " << k << banda << ": " << estacao.tela.mensagens.join(QStringLiteral(" / ")) << "\n";
+        }
+    }
+
+    // The 5-second refresh of "Carcaças Classificadas", on its own.
+    QList<double> refrescos;
+    for (int i = 0; i < 300; ++i) {
+        QElapsedTimer t;
+        t.start();
+        estacao.e->progresso.atualizarCarcacasClassificadas();
+        refrescos << double(t.nsecsElapsed()) / 1e6;
+    }
+    QList<double> listas;
+    for (int i = 0; i < 100; ++i) {
+        QElapsedTimer t;
+        t.start();
+        estacao.e->progresso.AtualizaListasClassificacao();
+        listas << double(t.nsecsElapsed()) / 1e6;
+    }
+
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    const double ida = percentil(idas, 0.5);
+    const double piso = percentil(comandos, 0.5) * ida;
+    out << "saves: " << commits.size() << " (" << recusas << " refused)\n";
+    out << "time per save, packet to commit: median " << ms(percentil(commits, 0.5)) << " ms, p99 "
+        << ms(percentil(commits, 0.99)) << " ms\n";
+    out << "statements per save (to the commit): median " << percentil(comandos, 0.5) << ", max "
+        << percentil(comandos, 1.0) << "\n";
+    out << "one round trip (SELECT 1): median " << QString::number(ida, 'f', 3) << " ms; floor (statements x round trip) "
+        << ms(piso) << " ms; save / floor = " << QString::number(percentil(commits, 0.5) / piso, 'f', 1) << "\n";
+    const double escrita = percentil(escritas, 0.5);
+    out << "one write transaction (BEGIN, one statement, COMMIT flushed to disk): median " << ms(escrita)
+        << " ms; floor with one such commit (statements x round trip + its time) " << ms(piso + escrita)
+        << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
+    out << "save including the list refresh after its commit: median " << ms(percentil(totais, 0.5)) << " ms, p99 "
+        << ms(percentil(totais, 0.99)) << " ms\n";
+    out << "5-second refresh of \"Carcaças Classificadas\" (" << estacao.e->progresso.Q_CarcacasClassificadas.linhas()
+        << " rows): median " << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99))
+        << " ms\n";
+    out << "lists after a save (all of them): median " << ms(percentil(listas, 0.5)) << " ms, p99 "
+        << ms(percentil(listas, 0.99)) << " ms\n";
+    out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
+    return recusas == 0 ? 0 : 1;
+}
+
+// A station of the paced run: half j of its carcasses (A, B, A, B...) at start + j seconds + its
+// offset; prints one line per save.
+int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos, qint64 inicio, QTextStream& out)
+{
+    Estacao estacao(banco);
+    const qint64 atraso = qint64(indice) * 1000 / estacoes;
+    for (int j = 0; j < segundos; ++j) {
+        const qint64 espera = inicio + atraso + qint64(j) * 1000 - QDateTime::currentMSecsSinceEpoch();
+        if (espera > 0)
+            QThread::msleep(quint64(espera));
+        const int carcaca = 1 + indice + (j / 2) * estacoes;
+        const Estacao::Medida m = estacao.salvar(carcaca, j % 2 == 0 ? "A" : "B");
+        out << "save " << ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos;
+        if (m.recusada)
+            out << ' ' << estacao.tela.mensagens.join(QStringLiteral(" / ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        out << '\n';
+        out.flush();
+    }
+    return 0;
+}
+
+int variasEstacoes(const QString& programa, const QString& banco, int estacoes, int segundos, bool fimDoDia,
+                   QTextStream& out)
+{
+    const int carcacas = estacoes * ((segundos + 1) / 2);
+    prepararPlanta(banco, carcacas, fimDoDia, out);
+    const qint64 inicio = QDateTime::currentMSecsSinceEpoch() + 5000; // every station opened by then
+    QList<QProcess*> processos;
+    for (int i = 0; i < estacoes; ++i) {
+        auto* p = new QProcess;
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(programa, {banco, QStringLiteral("--child"), QString::number(i), QStringLiteral("--stations"),
+                            QString::number(estacoes), QStringLiteral("--seconds"), QString::number(segundos),
+                            QStringLiteral("--start"), QString::number(inicio)});
+        processos << p;
+    }
+    QList<double> tempos;
+    int recusas = 0;
+    for (QProcess* p : std::as_const(processos)) {
+        p->waitForFinished(-1);
+        const QStringList linhas = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString& linha : linhas) {
+            const QStringList partes = linha.split(QLatin1Char(' '));
+            if (partes.size() < 3 || partes.first() != QLatin1String("save"))
+                continue;
+            tempos << partes.at(1).toDouble();
+            if (partes.at(2) == QLatin1String("1") && ++recusas <= 3)
+                out << "refused: " << linha << "\n";
+        }
+        delete p;
+    }
+
+    Connection admin(QStringLiteral("bench_check"));
+    admin.setDatabase(connInfo(banco));
+    admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
+    admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
+    admin.open();
+    const QString dosBench = QStringLiteral("FROM kolma_pec.registro_abate r WHERE r.data_abate = CURRENT_DATE AND "
+                                            "r.codigo_empresa = 1 AND r.cracha LIKE '5%' ");
+    const qlonglong ambas = Query(admin, QStringLiteral("SELECT count(*) ") + dosBench +
+                                             QStringLiteral("AND r.classificado = 1 AND r.classificado_banda_b = 1"))
+                                .scalar()
+                                .toLongLong();
+    const qlonglong vinculadas = Query(admin, QStringLiteral("SELECT count(DISTINCT r.id_carcaca_pesagem) ") + dosBench)
+                                     .scalar()
+                                     .toLongLong();
+    const qlonglong repetidas =
+        Query(admin, QStringLiteral("SELECT count(*) FROM (SELECT id_carcaca_pesagem FROM kolma_pec.registro_abate WHERE "
+                                    "id_carcaca_pesagem IS NOT NULL GROUP BY 1 HAVING count(*) > 1) d"))
+            .scalar()
+            .toLongLong();
+    out << estacoes << " stations, one half per second each for " << segundos << " s, 1/" << estacoes
+        << " s apart: " << tempos.size() << " saves (" << recusas << " refused)\n";
+    out << "time per save, packet to commit: median " << ms(percentil(tempos, 0.5)) << " ms, p99 "
+        << ms(percentil(tempos, 0.99)) << " ms, max " << ms(percentil(tempos, 1.0)) << " ms\n";
+    out << "carcasses with both halves classified: " << ambas << "; weighings they hold: " << vinculadas
+        << "; weighings held by more than one record (whole plant): " << repetidas << "\n";
+    return recusas == 0 && repetidas == 0 && vinculadas == ambas ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        out << "usage: bench_save DBNAME [N] [--end-of-day] | DBNAME --stations K [--seconds S] [--end-of-day]\n";
+        return 2;
+    }
+    const QString banco = args.at(1);
+    int n = 300;
+    int estacoes = 0;
+    int segundos = 60;
+    int filho = -1;
+    qint64 inicio = 0;
+    bool fimDoDia = false;
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        const QString valor = i + 1 < args.size() ? args.at(i + 1) : QString();
+        if (a == QLatin1String("--end-of-day")) {
+            fimDoDia = true;
+        } else if (a == QLatin1String("--stations")) {
+            estacoes = valor.toInt();
+            ++i;
+        } else if (a == QLatin1String("--seconds")) {
+            segundos = valor.toInt();
+            ++i;
+        } else if (a == QLatin1String("--child")) {
+            filho = valor.toInt();
+            ++i;
+        } else if (a == QLatin1String("--start")) {
+            inicio = valor.toLongLong();
+            ++i;
+        } else {
+            n = a.toInt();
+        }
+    }
+    try {
+        if (filho >= 0)
+            return estacaoRitmada(banco, filho, estacoes, segundos, inicio, out);
+        if (estacoes > 0)
+            return variasEstacoes(app.applicationFilePath(), banco, estacoes, segundos, fimDoDia, out);
+        return umaEstacao(banco, n, fimDoDia, out);
     } catch (const std::exception& erro) {
         out << "bench_save: " << erro.what() << "\n";
         return 1;

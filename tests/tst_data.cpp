@@ -528,22 +528,23 @@ private Q_SLOTS:
         const auto perdida = [](const DbError& error) {
             return error.isConnectionLost() && error.message() == DbError::connectionLostText();
         };
-        {
-            // The first row reaches the client before the second one ends the session.
+        // The first row is made before the second one ends the session: the failure shows at the
+        // exec or at a fetch, never as the end of the result.
+        bool perdeu = false;
+        try {
             Query rows(session(), QStringLiteral("SELECT g, CASE WHEN g = 2 THEN kolma.teste_derruba() END "
                                                  "FROM generate_series(1, 3) g"));
             rows.exec();
-            QVERIFY(rows.next());
-            QCOMPARE(rows.value(0).toInt(), 1);
-            if (todasAsLinhas) {
-                try {
-                    rows.next();
-                    QFAIL("a fetch that lost its session read as the end of the result");
-                } catch (const DbError& error) {
-                    QVERIFY2(perdida(error), error.what());
-                }
+            while (rows.next()) {
+                if (!todasAsLinhas)
+                    break;
             }
+        } catch (const DbError& error) {
+            QVERIFY2(perdida(error), error.what());
+            perdeu = true;
         }
+        if (todasAsLinhas)
+            QVERIFY2(perdeu, "a fetch that lost its session read as the end of the result");
         if (transacao) {
             // Nothing runs in a new session until the caller has rolled back.
             try {
@@ -558,6 +559,37 @@ private Q_SLOTS:
         }
         QCOMPARE(EmpresaAtual(session()), 1);
         QVERIFY(Query(session(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toInt() != pid);
+    }
+
+    // Each statement is planned once per session and runs again with new values, which travel as
+    // parameters and never as text of the statement; a new session prepares it again.
+    void statementsPreparedOncePerSession()
+    {
+        connect(QStringLiteral("1"));
+        const QString sql = QStringLiteral("SELECT texto, :valor::text ECO FROM kolma.teste_valor WHERE id = :id");
+        const QString perigoso = QStringLiteral("x'); DROP TABLE kolma.teste_valor; --");
+        const auto roda = [&](int id, const QString& valor) -> QString {
+            Query q(session(), sql);
+            q.bind(QStringLiteral("id"), id);
+            q.bind(QStringLiteral("valor"), valor);
+            q.exec();
+            [&] { QVERIFY(q.next()); }();
+            return q.value(QStringLiteral("TEXTO")).toString() + QLatin1Char('|') + q.value(QStringLiteral("ECO")).toString();
+        };
+        const auto preparados = [&] {
+            Query q(session(), QStringLiteral("SELECT string_agg(statement, ' / ') FROM pg_prepared_statements WHERE "
+                                              "statement LIKE '%ECO FROM kolma.teste_valor%' AND statement NOT LIKE '%pg_prepared%'"));
+            return q.scalar().toString();
+        };
+        QCOMPARE(roda(1, perigoso), QStringLiteral("um|") + perigoso);
+        QCOMPARE(roda(3, QStringLiteral("dois")), QStringLiteral("tres|dois"));
+        // One prepared statement, the program's text with numbered parameters, no value in it.
+        QCOMPARE(preparados(), QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
+        const int pid = Query(session(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toInt();
+        plant->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(session(), QStringLiteral("SELECT 1")).exec());
+        QCOMPARE(roda(1, QStringLiteral("de novo")), QStringLiteral("um|de novo"));
+        QCOMPARE(preparados(), QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
     }
 
     void droppedConnectionReopens()

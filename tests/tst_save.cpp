@@ -803,7 +803,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("tabela");  // the table whose rows end the session
         QTest::addColumn<QString>("trecho");  // in the text of the statement that reads them
         QTest::addColumn<QString>("cracha");
-        QTest::addColumn<int>("idade");       // the age band chosen, 0 for the shown one
+        QTest::addColumn<int>("idade");       // the age band chosen (with quality PRIME), 0: as shown
         QTest::addColumn<int>("id");
 
         const QString semOrdem = QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
@@ -831,10 +831,11 @@ private Q_SLOTS:
                                           "VALUES (10, 'NE', 'HEMATOMA', 'CAL', 'A')")}
             << QStringLiteral("kolma_pec.historico_anomalia") << QStringLiteral("FROM KOLMA_PEC.HISTORICO_ANOMALIA")
             << QStringLiteral("0110{hoje}A") << 3 << 10;
-        // After the record update and the occurrences: the list refresh reads the configuration.
-        QTest::newRow("configuration after the apply, first row kept")
-            << QStringList{semOrdem} << QStringLiteral("kolma.config_kolma") << QStringLiteral("codigo_pais_empresa")
-            << QStringLiteral("0110{hoje}A") << 0 << 10;
+        // After the weighing update: the slaughter nomenclature of the chosen values (MEDIO weight,
+        // PRIME, 2 DENTES).
+        QTest::newRow("nomenclature after the weighing update, first row kept")
+            << QStringList{semOrdem} << QStringLiteral("kolma_pec.nomenclatura_abate")
+            << QStringLiteral("from kolma_pec.nomenclatura_abate") << QStringLiteral("0110{hoje}A") << 2 << 10;
     }
     void lostWhileRowsStreamRollsBack()
     {
@@ -852,8 +853,10 @@ private Q_SLOTS:
         {
             auto desfaz = envolver(tabela);
             ler(*form, expandir(cracha));
-            if (idade != 0)
+            if (idade != 0) {
                 QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idade));
+                QVERIFY(form->estacao().listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), 1));
+            }
             form->cmbOcorrencia->setCurrentIndex(0);
             form->adicionarOcorrencia();
             armar(trecho);

@@ -56,7 +56,7 @@ public:
 // Tables the tests change; each test starts from the demo plant's rows.
 const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.parametros"),
                            QStringLiteral("kolma.config_kolma"), QStringLiteral("kolma_pcp.parametro_balanca"),
-                           QStringLiteral("kolma_pcp.linha_producao")};
+                           QStringLiteral("kolma_pcp.linha_producao"), QStringLiteral("kolma_pec.carcaca_pesagem")};
 
 
 // Today's classified carcasses of both companies not weighed yet (records 5-9 and 31-35): what
@@ -1046,6 +1046,39 @@ private Q_SLOTS:
         QVERIFY(!e->progresso.AtualizaListasClassificacao());
         QVERIFY(!e->progresso.Q_Classificados.ativa());
         QVERIFY(!e->progresso.Q_AClassificar.ativa());
+    }
+
+    // A classified half stays in "Carcaças Classificadas" until its own weight is on its weighing.
+    void halvesLeaveTheListWithTheirOwnWeight_data()
+    {
+        QTest::addColumn<QString>("pesos"); // the weighing of record 5 (both halves classified), "" for none
+        QTest::addColumn<QStringList>("listadas");
+        QTest::newRow("no weighing") << QString() << QStringList{"5B", "5A"};
+        QTest::newRow("both halves weighed") << QStringLiteral("130, 128") << QStringList();
+        QTest::newRow("half B not weighed yet") << QStringLiteral("130, 0") << QStringList{"5B"};
+        QTest::newRow("half B weight unknown") << QStringLiteral("130, NULL") << QStringList{"5B"};
+        QTest::newRow("half A not weighed yet") << QStringLiteral("0, 128") << QStringList{"5A"};
+    }
+    void halvesLeaveTheListWithTheirOwnWeight()
+    {
+        QFETCH(QString, pesos);
+        QFETCH(QStringList, listadas);
+        if (!pesos.isEmpty()) {
+            setup({QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
+                                  "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) VALUES "
+                                  "(900, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', %1)")
+                       .arg(pesos),
+                   QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 900 WHERE id_registro_abate = 5")});
+        }
+        auto e = estacao(1);
+        e->progresso.AtualizaListasClassificacao();
+        const ListaDados& lista = e->progresso.Q_CarcacasClassificadas;
+        QStringList vistas;
+        for (int i = 0; i < lista.linhas(); ++i) {
+            if (lista.valor(i, QStringLiteral("SEQUENCIA_ABATE")).toInt() == 5)
+                vistas << QStringLiteral("5") + lista.valor(i, QStringLiteral("BANDA")).toString();
+        }
+        QCOMPARE(vistas, listadas);
     }
 
     void refreshKeepsTheOperatorsRow()

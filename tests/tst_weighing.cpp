@@ -119,6 +119,25 @@ private Q_SLOTS:
                                    "classificado_banda_b = 0 WHERE id_registro_abate = 10"));
     }
 
+    void halfBTakesItsOwnRecordsWeighing()
+    {
+        // Records 10 and 11 linked weighings 7 and 8 with their halves A; both halves B are open.
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 6 + (id_registro_abate - 9), "
+                                   "classificado = 1 WHERE id_registro_abate IN (10, 11)"));
+        VinculoPesagem::Entrada entrada;
+        entrada.idLoteAbate = 1;
+        entrada.banda = QStringLiteral("B");
+        entrada.codigoEmpresa = 1;
+        entrada.estacao = QStringLiteral("ESTACAO01");
+        entrada.utilizaDesclassificacaoBanda = 1;
+        entrada.idCarcacaPesagemRegistro = 8;
+        const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(session(), entrada);
+        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0 "
+                                   "WHERE id_registro_abate IN (10, 11)"));
+        QCOMPARE(vinculo.resultado, R::Vinculado);
+        QCOMPARE(vinculo.idCarcacaPesagem.toInt(), 8);
+    }
+
     void difGroup()
     {
         // At a DIF station the DIF scale's weighing 5 comes first, but another workstation weighed it.

@@ -36,6 +36,9 @@ BEGIN
     -- The station's statements read one day of rows; starting parallel workers costs more than
     -- it saves (several times slower on a two-core server).
     PERFORM set_config('max_parallel_workers_per_gather', '0', false);
+    -- The station prepares its statements once per session; their values (a day, a company, a
+    -- lot, a record) never change the best plan, so each is planned once, not on every run.
+    PERFORM set_config('plan_cache_mode', 'force_generic_plan', false);
     SELECT c.fuso_horario INTO v_fuso FROM kolma.config_kolma c LIMIT 1;
     IF v_fuso IS NOT NULL THEN
         PERFORM set_config('TimeZone', v_fuso, false);

@@ -21,6 +21,18 @@ CREATE INDEX ix_registro_abate_data_class_banda_b
     ON kolma_pec.registro_abate (data_abate, data_class_banda_b)
  WHERE data_class_banda_b IS NOT NULL;
 
+-- "Carcaças Classificadas": the day's classified halves without a weighing, and the weighings
+-- still missing a half's weight (few at any time), so the list never probes every weighed half.
+CREATE INDEX ix_registro_abate_sem_pesagem
+    ON kolma_pec.registro_abate (data_abate, classificado, classificado_banda_b)
+ WHERE id_carcaca_pesagem IS NULL;
+CREATE INDEX ix_carcaca_pesagem_sem_peso1
+    ON kolma_pec.carcaca_pesagem (id_carcaca_pesagem)
+ WHERE COALESCE(peso1, 0) = 0;
+CREATE INDEX ix_carcaca_pesagem_sem_peso2
+    ON kolma_pec.carcaca_pesagem (id_carcaca_pesagem)
+ WHERE COALESCE(peso2, 0) = 0;
+
 CREATE INDEX ix_registro_abate_lote
     ON kolma_pec.registro_abate (id_lote_abate);
 

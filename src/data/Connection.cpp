@@ -125,6 +125,7 @@ void Connection::open()
                       DbError::Kind::Connection);
     applySettings();
     m_inTransaction = false;
+    m_statementCache.clear(); // a new session has prepared nothing
     if (!m_db.open()) {
         const QString text = DbError::cleanText(m_db.lastError());
         m_db.close();
@@ -147,6 +148,12 @@ void Connection::close()
     if (m_db.isValid() && m_db.isOpen())
         m_db.close();
     m_inTransaction = false;
+    m_statementCache.clear();
+}
+
+PGconn* Connection::pgConnection() const
+{
+    return isOpen() ? handleOf(m_db) : nullptr;
 }
 
 bool Connection::isOpen() const
@@ -228,12 +235,30 @@ void Connection::rollback()
 
 DbError Connection::errorFrom(const QSqlError& error)
 {
-    QString text = DbError::cleanText(error);
-    const QString state = error.nativeErrorCode();
+    return errorWith(DbError::cleanText(error), error.nativeErrorCode(), error.type() == QSqlError::ConnectionError);
+}
+
+DbError Connection::errorFromResult(const PGresult* result)
+{
+    QString text;
+    QString state;
+    if (result) {
+        text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY));
+        state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+    }
+    if (text.isEmpty()) {
+        PGconn* conn = pgConnection();
+        text = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    }
+    return errorWith(text, state, result == nullptr);
+}
+
+DbError Connection::errorWith(QString text, const QString& state, bool connectionError)
+{
     // Class 08 is a connection failure; 57P01-57P03 mean the server is ending the session.
-    const bool lost = isBroken() || !isOpen() || error.type() == QSqlError::ConnectionError ||
-                      state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
-                      state == QLatin1String("57P02") || state == QLatin1String("57P03");
+    const bool lost = isBroken() || !isOpen() || connectionError || state.startsWith(QLatin1String("08")) ||
+                      state == QLatin1String("57P01") || state == QLatin1String("57P02") ||
+                      state == QLatin1String("57P03");
     if (lost) {
         // The transaction died with the session; the next use opens a new one, once the caller
         // has rolled back.

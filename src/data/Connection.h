@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/StatementCache.h"
+
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -7,6 +9,8 @@
 
 class QSqlError;
 class DbError;
+struct pg_conn;
+struct pg_result;
 
 // The one database session of the module (PostgreSQL through QPSQL). "database" takes a libpq
 // connection string ("host=... port=... dbname=...") or a plain database name; libpq's
@@ -53,6 +57,12 @@ public:
 
     // Turns a driver error into a DbError, noting a lost connection.
     DbError errorFrom(const QSqlError& error);
+    // The same for a failed libpq result (null when libpq returned none).
+    DbError errorFromResult(const pg_result* result);
+
+    // The session's libpq handle (null when closed) and its prepared statements.
+    pg_conn* pgConnection() const;
+    StatementCache& statements() { return m_statementCache; }
     // Statements sent so far (for the benchmarks).
     qint64 statementCount() const { return m_statements; }
     void countStatement() { ++m_statements; }
@@ -60,6 +70,7 @@ public:
 private:
     void applySettings();
     void reopen();
+    DbError errorWith(QString text, const QString& state, bool connectionError);
 
     QString m_name;
     QSqlDatabase m_db;
@@ -72,4 +83,5 @@ private:
     bool m_transactionLost = false;
     bool m_everOpened = false; // a closed connection that was open once reopens on its next use
     qint64 m_statements = 0;
+    StatementCache m_statementCache; // belongs to the current session
 };

@@ -119,6 +119,78 @@ FieldInfo FieldInfo::fromSqlField(const QSqlField& field)
     return info;
 }
 
+FieldInfo FieldInfo::fromPostgres(const QString& name, unsigned int oid, int typmod)
+{
+    FieldInfo info;
+    info.name = name.toUpper();
+    switch (oid) {
+    case kNumericOid:
+        if (typmod >= 4) {
+            info.precision = ((typmod - 4) >> 16) & 0xffff;
+            info.scale = (typmod - 4) & 0xffff;
+        }
+        if (info.precision <= 0)
+            info.type = FieldType::Number;
+        else if (info.scale == 0)
+            info.type = integerTypeFor(info.precision);
+        else
+            info.type = FieldType::Float;
+        return info;
+    case kInt2Oid:
+        info.type = FieldType::Int16;
+        info.precision = 4;
+        info.scale = 0;
+        return info;
+    case kInt4Oid:
+        info.type = FieldType::Int32;
+        info.precision = 9;
+        info.scale = 0;
+        return info;
+    case kInt8Oid:
+        info.type = FieldType::Int64;
+        info.precision = 18;
+        info.scale = 0;
+        return info;
+    case 700:  // float4
+    case 701:  // float8
+    case 790:  // money
+        info.type = FieldType::Float;
+        return info;
+    case 16:
+        info.type = FieldType::Bool;
+        return info;
+    case 1082:
+        info.type = FieldType::Date;
+        return info;
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        info.type = FieldType::DateTime;
+        return info;
+    case 1083: // time
+    case 1266: // timetz
+        info.type = FieldType::Time;
+        return info;
+    case 17:
+        info.type = FieldType::Bytes;
+        return info;
+    case 1043: // varchar
+    case 1042: // char(n)
+        info.type = FieldType::String;
+        if (typmod >= 4)
+            info.precision = typmod - 4;
+        return info;
+    case 25:  // text
+    case 18:  // "char"
+    case 19:  // name
+    case 705: // unknown
+        info.type = FieldType::String;
+        return info;
+    default:
+        info.type = FieldType::Other;
+        return info;
+    }
+}
+
 QVariant FieldInfo::convert(const QVariant& raw) const
 {
     switch (type) {

@@ -32,6 +32,8 @@ struct FieldInfo {
     bool isNumeric() const { return isInteger() || type == FieldType::Float || type == FieldType::Number; }
 
     static FieldInfo fromSqlField(const QSqlField& field);
+    // From a PostgreSQL result column: its type's identifier and modifier.
+    static FieldInfo fromPostgres(const QString& name, unsigned int oid, int typmod);
     // Converts a value as the driver delivered it into the mapped type.
     QVariant convert(const QVariant& raw) const;
 };

@@ -25,7 +25,9 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
 QString ListasProgresso::sqlCarcacasClassificadas()
 {
     // Whole carcasses on plants that classify them whole; halves A and B on per-half plants,
-    // each while its own weight is missing. Both halves of a carcass saved within one second
+    // each while its own weight is missing: the halves without a weighing (a partial index holds
+    // them) and those whose weighing lacks the half's weight (found from the weighings, never by
+    // probing every weighed half of the day). Both halves of a carcass saved within one second
     // share the time: half B, always saved after half A, comes first, so the order is total and
     // the newest row is the half saved last.
     return QStringLiteral(
@@ -56,7 +58,6 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "               R.DATA_CLASSIFICACAO,\n"
         "               DA.SIGLA\n"
         "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "               LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM CP ON R.ID_CARCACA_PESAGEM = CP.ID_CARCACA_PESAGEM\n"
         "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL = DA.ID_DESTINO_ABATE,\n"
         "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
         "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
@@ -65,9 +66,30 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
         "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
         "           AND R.DATA_ABATE = :data_abate\n"
-        "           AND COALESCE(R.CLASSIFICADO, 0) = 1\n"
+        "           AND R.CLASSIFICADO = 1\n"
         "           AND COALESCE(R.CLASSIFICADO_DIF, 0) = :classificado_dif\n"
-        "           AND COALESCE(CP.PESO1,0) = 0\n"
+        "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
+        "        UNION ALL\n"
+        "        SELECT R.SEQUENCIA_ABATE,\n"
+        "               R.ID_REGISTRO_ABATE,\n"
+        "               TO_CHAR(R.DATA_CLASSIFICACAO, 'HH24:MI:SS') HORA_CLASSIFICACAO,\n"
+        "               'A' BANDA,\n"
+        "               R.DATA_CLASSIFICACAO,\n"
+        "               DA.SIGLA\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL = DA.ID_DESTINO_ABATE,\n"
+        "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
+        "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+        "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
+        "           AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+        "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
+        "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
+        "           AND R.DATA_ABATE = :data_abate\n"
+        "           AND R.CLASSIFICADO = 1\n"
+        "           AND COALESCE(R.CLASSIFICADO_DIF, 0) = :classificado_dif\n"
+        "           AND R.ID_CARCACA_PESAGEM = ANY (ARRAY(SELECT CP.ID_CARCACA_PESAGEM\n"
+        "                                                   FROM KOLMA_PEC.CARCACA_PESAGEM CP\n"
+        "                                                  WHERE COALESCE(CP.PESO1,0) = 0))\n"
         "        UNION ALL\n"
         "        SELECT R.SEQUENCIA_ABATE,\n"
         "               R.ID_REGISTRO_ABATE,\n"
@@ -76,7 +98,6 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "               R.DATA_CLASS_BANDA_B DATA_CLASSIFICACAO,\n"
         "               DA.SIGLA\n"
         "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "               LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM CP ON R.ID_CARCACA_PESAGEM = CP.ID_CARCACA_PESAGEM\n"
         "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = DA.ID_DESTINO_ABATE,\n"
         "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
         "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
@@ -85,53 +106,87 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
         "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
         "           AND R.DATA_ABATE = :data_abate\n"
-        "           AND COALESCE(R.CLASSIFICADO_BANDA_B, 0) = 1\n"
+        "           AND R.CLASSIFICADO_BANDA_B = 1\n"
         "           AND COALESCE(R.CLASSIFICADO_DIF_BANDA_B, 0) = :classificado_dif\n"
-        "           AND COALESCE(CP.PESO2,0) = 0) TMP\n"
-        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC, TMP.BANDA DESC");
+        "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
+        "        UNION ALL\n"
+        "        SELECT R.SEQUENCIA_ABATE,\n"
+        "               R.ID_REGISTRO_ABATE,\n"
+        "               TO_CHAR(R.DATA_CLASS_BANDA_B, 'HH24:MI:SS') HORA_CLASSIFICACAO,\n"
+        "               'B' BANDA,\n"
+        "               R.DATA_CLASS_BANDA_B DATA_CLASSIFICACAO,\n"
+        "               DA.SIGLA\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = DA.ID_DESTINO_ABATE,\n"
+        "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
+        "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+        "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
+        "           AND O.CODIGO_EMPRESA = :codigo_empresa\n"
+        "           AND P.CODIGO_EMPRESA = O.CODIGO_EMPRESA\n"
+        "           AND P.UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
+        "           AND R.DATA_ABATE = :data_abate\n"
+        "           AND R.CLASSIFICADO_BANDA_B = 1\n"
+        "           AND COALESCE(R.CLASSIFICADO_DIF_BANDA_B, 0) = :classificado_dif\n"
+        "           AND R.ID_CARCACA_PESAGEM = ANY (ARRAY(SELECT CP.ID_CARCACA_PESAGEM\n"
+        "                                                   FROM KOLMA_PEC.CARCACA_PESAGEM CP\n"
+        "                                                  WHERE COALESCE(CP.PESO2,0) = 0))) TMP\n"
+        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC, TMP.BANDA DESC, TMP.ID_REGISTRO_ABATE DESC");
 }
 
 QString ListasProgresso::sqlUltimaClassificacao()
 {
+    // Only the first row is shown: the server sends that one (the sequence breaks ties).
     return QStringLiteral("select r.sequencia_abate\n"
                           "  from kolma_pec.registro_abate r\n"
                           " where r.codigo_empresa = :codigo_empresa\n"
                           "   and r.data_abate = :data_abate\n"
                           "   and ((r.data_classificacao is not null) or (r.data_class_banda_b is not null))\n"
                           "   and COALESCE(r.classificado_dif,0) = :classificado_dif\n"
-                          " order by r.data_classificacao  desc");
+                          " order by r.data_classificacao  desc, r.sequencia_abate desc\n"
+                          " LIMIT 1");
 }
 
 QString ListasProgresso::sqlClassificados()
 {
-    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
-                          "       E.DESCRICAO GENERO,\n"
-                          "       count(p.id_carcaca_pesagem) QTDE\n"
-                          "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON R.ID_ESPECIE = E.ID_ESPECIE_GADO\n"
-                          "       LEFT JOIN KOLMA_PEC.CARCACA_PESAGEM P ON R.ID_CARCACA_PESAGEM = P.ID_CARCACA_PESAGEM,\n"
-                          "       KOLMA_PEC.LOTE_ABATE L\n"
-                          " WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-                          "   AND R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
-                          "   AND R.DATA_ABATE = :pDataAbate\n"
-                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
-                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+    // The day's records counted by lot and species first; lot number and species name come after,
+    // so no other day's lot is read. count(R.ID_CARCACA_PESAGEM) is the weighings' count: the
+    // foreign key makes every linked weighing exist.
+    return QStringLiteral(
+        "SELECT L.NUMERO_LOTE LOTE,\n"
+        "       E.DESCRICAO GENERO,\n"
+        "       sum(T.QTDE)::bigint QTDE\n"
+        "  FROM (SELECT R.ID_LOTE_ABATE,\n"
+        "               R.ID_ESPECIE,\n"
+        "               count(R.ID_CARCACA_PESAGEM) QTDE\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+        "           AND R.DATA_ABATE = :pDataAbate\n"
+        "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
+        "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
+        "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
+        " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+        " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
 }
 
 QString ListasProgresso::sqlAClassificar()
 {
-    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
-                          "       E.DESCRICAO GENERO,\n"
-                          "       count(1) QTDE\n"
-                          "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON R.ID_ESPECIE = E.ID_ESPECIE_GADO,\n"
-                          "       KOLMA_PEC.LOTE_ABATE L\n"
-                          " WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-                          "   AND R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
-                          "   AND R.DATA_ABATE = :pDataAbate\n"
-                          "   AND R.ID_CARCACA_PESAGEM IS NULL\n"
-                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
-                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+    // As "Classificado": the day's records grouped first.
+    return QStringLiteral(
+        "SELECT L.NUMERO_LOTE LOTE,\n"
+        "       E.DESCRICAO GENERO,\n"
+        "       sum(T.QTDE)::bigint QTDE\n"
+        "  FROM (SELECT R.ID_LOTE_ABATE,\n"
+        "               R.ID_ESPECIE,\n"
+        "               count(1) QTDE\n"
+        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+        "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+        "           AND R.DATA_ABATE = :pDataAbate\n"
+        "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
+        "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
+        "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
+        "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
+        " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+        " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
 }
 
 QVariantMap ListasProgresso::parametrosCarcacas() const

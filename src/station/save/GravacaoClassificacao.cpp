@@ -94,6 +94,7 @@ void GravacaoClassificacao::B_GravaClick()
 {
     e.vErro = false;
     m_recusadoPorOutraEstacao = false;
+    m_atualizarListas = false;
     try {
         if (!leituras())
             return;
@@ -152,10 +153,24 @@ void GravacaoClassificacao::B_GravaClick()
         }
         if (m_tela.painelOcorrenciasVisivel())
             ocorrencias.limpar();
+        // Read-only work the transaction did not need: after the labels, which the line waits for.
+        atualizarListas();
     } else {
         cancelar();
     }
     m_tela.resetarTela();
+}
+
+void GravacaoClassificacao::atualizarListas()
+{
+    if (!m_atualizarListas)
+        return;
+    m_atualizarListas = false;
+    // The save stands whatever happens here; the refresh timer tries again.
+    try {
+        e.progresso.AtualizaListasClassificacao();
+    } catch (const AppError&) {
+    }
 }
 
 QString GravacaoClassificacao::textoFalha(const AppError& erro)
@@ -455,6 +470,7 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     entrada.estacao = e.ObterEstacaoTrabalho();
     entrada.utilizaDesclassificacaoBanda = p.utilizaDesclassificacaoBanda() ? 1 : 0;
     entrada.modoClassificacaoFinal = p.modoClassificacaoFinal();
+    entrada.idCarcacaPesagemRegistro = numero(cds.value(QStringLiteral("ID_CARCACA_PESAGEM")));
     const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
     if (vinculo.recusado()) {
         m_ui.aviso(vinculo.mensagem);
@@ -534,7 +550,7 @@ void GravacaoClassificacao::aposPost(CachedDataSet& cds)
         // Through the reconcile path: told like a refused row, and none of its changes go out.
         erroReconciliacao(cds, DbError(mensagemClassificadaPorOutraEstacao()));
         cds.cancelUpdates();
-        e.progresso.AtualizaListasClassificacao();
+        m_atualizarListas = true;
         return;
     }
     cds.applyUpdates(e.conexao());
@@ -551,7 +567,8 @@ void GravacaoClassificacao::aposAplicar(CachedDataSet& cds)
         atualizaEnderecoAposAplicar();
     if (m_tela.painelOcorrenciasVisivel())
         ocorrencias.inserir(e.conexao(), cds.value(kIdRegistroAbate), e.vBanda);
-    e.progresso.AtualizaListasClassificacao();
+    // The refresh only reads: it runs once the transaction has ended, not while the row is locked.
+    m_atualizarListas = true;
 }
 
 CachedDataSet::ReconcileAction GravacaoClassificacao::erroReconciliacao(CachedDataSet&, const DbError& erro)

@@ -82,10 +82,12 @@ private:
     CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
     void cancelar();
     static QString textoFalha(const AppError& erro);
+    void atualizarListas();
 
     EstacaoClassificacao& e;
     StationUi& m_ui;
     TelaGravacao& m_tela;
     bool m_recusadoPorOutraEstacao = false;
+    bool m_atualizarListas = false; // after the commit: the apply asked for the list refresh
     int m_classePesagem = 0;
 };

@@ -17,6 +17,11 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
                               ? QStringLiteral("                      and ( ( (:banda = 'B')  AND (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
                                                "                            OR (:banda IN ('A', 'AB'))    )\n")
                               : QString();
+    // Half B of a record whose half A linked a weighing takes that one: with stations classifying
+    // carcasses of one lot side by side, "the oldest weighing whose half B is open" is another
+    // carcass's.
+    const bool propria = entrada.utilizaDesclassificacaoBanda == 1 && entrada.banda == QLatin1String("B") &&
+                         entrada.idCarcacaPesagemRegistro != 0;
     // Stations saving carcasses of one lot at once each lock the weighing they take and skip the
     // ones others hold, so no two take the same one and none waits for another.
     const QString sql = QStringLiteral(
@@ -43,8 +48,9 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
         "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
         "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n") +
                         banda +
-                        QStringLiteral("                  )\n"
-                                       " ORDER BY C.ID_CARCACA_PESAGEM\n"
+                        QStringLiteral("                  )\n") +
+                        (propria ? QStringLiteral("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM_REGISTRO\n") : QString()) +
+                        QStringLiteral(" ORDER BY C.ID_CARCACA_PESAGEM\n"
                                        " LIMIT 1\n"
                                        "   FOR UPDATE OF C SKIP LOCKED");
     // The lock is taken after the statement's snapshot: a station that linked the weighing and
@@ -58,6 +64,7 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
     query.bind(QStringLiteral("CODIGO_EMPRESA"), entrada.codigoEmpresa);
     query.bind(QStringLiteral("NOME_COMPUTADOR"), entrada.estacao);
     query.bind(QStringLiteral("banda"), entrada.banda);
+    query.bind(QStringLiteral("ID_CARCACA_PESAGEM_REGISTRO"), entrada.idCarcacaPesagemRegistro);
     bool achou = false;
     for (;;) {
         query.exec();

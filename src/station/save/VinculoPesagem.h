@@ -19,6 +19,7 @@ public:
         QString estacao;        // this workstation's name
         int utilizaDesclassificacaoBanda = 0;
         int modoClassificacaoFinal = 0;
+        int idCarcacaPesagemRegistro = 0; // the weighing the record already holds (its half A's), 0 when none
     };
 
     struct Vinculo {

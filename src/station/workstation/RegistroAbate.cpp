@@ -7,7 +7,7 @@ RegistroAbate::RegistroAbate(Connection& connection, QObject* parent) : QObject(
     m_dados.setUpdateTable(QStringLiteral("KOLMA_PEC.REGISTRO_ABATE"));
 }
 
-QString RegistroAbate::sql()
+QString RegistroAbate::sql(bool prefixoDeQuatro)
 {
     return QStringLiteral(
         "SELECT R.ID_REGISTRO_ABATE,\n"
@@ -64,7 +64,10 @@ QString RegistroAbate::sql()
         "     OR (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 0 AND :BANDA = 'B')\n"
         "     OR (COALESCE(R.CLASSIFICADO,0) = 0 AND COALESCE(R.CLASSIFICADO_BANDA_B,0) = 0 AND :BANDA = 'AB'))\n"
         "   AND SUBSTR(R.CRACHA,1,LENGTH(:CRACHA)) = :CRACHA\n"
-        "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+        "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA") +
+           // A key of four characters or more also fixes the first four, which the company + day +
+           // badge index reads directly instead of filtering every record of the day.
+           (prefixoDeQuatro ? QStringLiteral("\n   AND SUBSTR(R.CRACHA,1,4) = SUBSTR(:CRACHA,1,4)") : QString());
 }
 
 QStringList RegistroAbate::colunasNuncaEnviadas(bool informarIdade)
@@ -87,7 +90,7 @@ void RegistroAbate::abrir(int codigoEmpresa, const QString& cracha, const QDate&
 {
     m_dados.close();
     try {
-        m_dados.open(m_connection, sql(),
+        m_dados.open(m_connection, sql(cracha.toUcs4().size() >= 4),
                      {{QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa},
                       {QStringLiteral("CRACHA"), cracha},
                       {QStringLiteral("DATA_ABATE"), dataAbate},

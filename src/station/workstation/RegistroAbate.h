@@ -16,7 +16,7 @@ class RegistroAbate : public QObject {
 public:
     explicit RegistroAbate(Connection& connection, QObject* parent = nullptr);
 
-    static QString sql();
+    static QString sql(bool prefixoDeQuatro = false);
     // Columns that never reach the database, whatever happens to them in memory.
     static QStringList colunasNuncaEnviadas(bool informarIdade);
 
