@@ -8,6 +8,9 @@ const QByteArray kFimLinha("\r\n");
 }
 
 QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QString& porta) {
+    if (erro.estadoImpressora())
+        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora ! ") +
+               erro.detail();
     switch (erro.step()) {
     case PrinterPort::Step::Bind:
         return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +

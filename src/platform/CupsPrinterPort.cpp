@@ -15,8 +15,8 @@ QString CupsPrinterPort::programa() {
 
 void CupsPrinterPort::open() {
     if (programa().isEmpty())
-        throw PrinterPortError(Step::Open,
-                               QStringLiteral("o cliente de impressão (lp) não está instalado nesta estação"));
+        throw PrinterPortError(
+            Step::Open, QStringLiteral("o cliente de impressão (lp) não está instalado nesta estação"));
     m_trabalho.clear();
     m_aberta = true;
 }
@@ -47,12 +47,14 @@ void CupsPrinterPort::close() {
     if (!lp.waitForFinished(m_timeouts.closeMs)) {
         lp.kill();
         lp.waitForFinished(1000);
-        throw PrinterPortError(Step::Close,
-                               QStringLiteral("o serviço de impressão não respondeu em %1 ms").arg(m_timeouts.closeMs));
+        throw PrinterPortError(
+            Step::Close,
+            QStringLiteral("o serviço de impressão não respondeu em %1 ms").arg(m_timeouts.closeMs));
     }
     if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
         const QString saida = QString::fromLocal8Bit(lp.readAll()).trimmed();
-        throw PrinterPortError(Step::Close, saida.isEmpty() ? QStringLiteral("o serviço de impressão recusou o trabalho")
-                                                            : saida);
+        throw PrinterPortError(Step::Close, saida.isEmpty()
+                                                ? QStringLiteral("o serviço de impressão recusou o trabalho")
+                                                : saida);
     }
 }

@@ -70,8 +70,8 @@ void TcpPrinterPort::verificarEstado() {
     }
     const std::optional<QString> problema = EstadoImpressoraZpl::problema(resposta);
     if (!problema)
-        throw PrinterPortError(Step::Open, QStringLiteral("A impressora deu uma resposta de estado inválida."),
-                               true);
+        throw PrinterPortError(Step::Open,
+                               QStringLiteral("A impressora deu uma resposta de estado inválida."), true);
     if (!problema->isEmpty())
         throw PrinterPortError(Step::Open, *problema, true);
 }

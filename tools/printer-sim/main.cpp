@@ -26,24 +26,28 @@ QByteArray resposta(const QString& modo) {
     const char cabeca = modo == QLatin1String("head-open") ? '1' : '0';
     const char fita = modo == QLatin1String("ribbon-out") ? '1' : '0';
     QByteArray r;
-    r += "\x02" "030,";
+    r += "\x02"
+         "030,";
     r += papel;
     r += ',';
     r += pausa;
     r += ",1245,000,0,0,0,000,0,0,0\x03\r\n";
-    r += "\x02" "001,0,";
+    r += "\x02"
+         "001,0,";
     r += cabeca;
     r += ',';
     r += fita;
     r += ",0,2,4,0,00000000,1,000\x03\r\n";
-    r += "\x02" "1234,0\x03\r\n";
+    r += "\x02"
+         "1234,0\x03\r\n";
     return r;
 }
 
 class Simulador : public QObject {
 public:
     Simulador(quint16 porta, QString saida, QString modo, QString controle)
-        : m_porta(porta), m_saida(std::move(saida)), m_modo(std::move(modo)), m_controle(std::move(controle)) {
+        : m_porta(porta), m_saida(std::move(saida)), m_modo(std::move(modo)),
+          m_controle(std::move(controle)) {
         connect(&m_servidor, &QTcpServer::newConnection, this, &Simulador::conexao);
         connect(&m_relogio, &QTimer::timeout, this, &Simulador::lerControle);
         m_relogio.start(100);
