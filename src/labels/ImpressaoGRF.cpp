@@ -56,6 +56,7 @@ QString ImpressaoGRF::sqlConteudo() {
 }
 
 QString ImpressaoGRF::sqlRegistro() {
+    // The login user, as the other log rows record it (the role in force is the plant role).
     return QStringLiteral(
         "insert into kolma_pcp.arquivos_grf_impressao\n"
         "   (id_arquivos_grf_impressao, id_arquivos_grf, descricao_pacote, nome_arquivo,\n"
@@ -63,7 +64,7 @@ QString ImpressaoGRF::sqlRegistro() {
         " values\n"
         "   (nextval('kolma_pcp.sq_arquivos_grf_impressao'), :id_arquivos_grf, :descricao_pacote, "
         ":nome_arquivo,\n"
-        "    date_trunc('second', LOCALTIMESTAMP), trim(user), :estacao_trabalho, :porta_impressao)");
+        "    date_trunc('second', LOCALTIMESTAMP), trim(session_user), :estacao_trabalho, :porta_impressao)");
 }
 
 void ImpressaoGRF::prepararLayouts(Connection& conexao, int layout) {
