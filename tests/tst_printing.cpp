@@ -1049,6 +1049,41 @@ private Q_SLOTS:
             QVariant(QStringLiteral("PRN")));
     }
 
+    // The demo's logo: the stored GRF is the encoder's output for the picture in share/, and
+    // every resolution of the demo template recalls it.
+    void demoLogo() {
+        QProcess encoder;
+        encoder.start(QStringLiteral(KOLMA_GRF_ENCODE), {qEnvironmentVariable("KOLMA_SOURCE_DIR") +
+                                                             QStringLiteral("/share/labels/logo-kolma.png"),
+                                                         QStringLiteral("LOGO_KOLMA.GRF")});
+        QVERIFY(encoder.waitForFinished(10000));
+        QCOMPARE(encoder.exitCode(), 0);
+        const QByteArray grf = encoder.readAllStandardOutput();
+        QVERIFY(grf.startsWith("~DGR:LOGO_KOLMA.GRF,01936,022,"));
+        QCOMPARE(
+            plant
+                ->scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE nome_arquivo = "
+                                        "'LOGO_KOLMA.GRF'"))
+                .toString()
+                .toUtf8(),
+            grf);
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_ven.layout_exp_grf g JOIN "
+                         "kolma_pcp.arquivos_grf a USING (id_pacote_grf) WHERE g.id_layout_exp "
+                         "= 5 AND a.nome_arquivo = 'LOGO_KOLMA.GRF'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(
+            plant
+                ->scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp WHERE id_layout_exp = 5 "
+                                        "AND layout_etiqueta LIKE '%^XGR:LOGO_KOLMA.GRF,1,1^FS%' AND "
+                                        "layout_etiqueta_300dpi LIKE '%^XGR:LOGO_KOLMA.GRF,%' AND "
+                                        "layout_etiqueta_600dpi LIKE '%^XGR:LOGO_KOLMA.GRF,3,3^FS%'"))
+                .toInt(),
+            1);
+    }
+
     // The dialogs: the station's button, the preselection shown, port, files and send.
     void graphicsUploadDialogs() {
         semEnderecamento();
