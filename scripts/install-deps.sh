@@ -10,7 +10,11 @@ packages=(
     clang libclang-rt-14-dev
     fonts-dejavu-core xauth xvfb
     alsa-utils  # aplay: the station's sounds
+    cups-client  # lp: "TSPRN", the workstation's default printer, as raw jobs
+    cups-daemon  # a private cupsd in the printing tests
 )
+# The label preview (scripts/label-preview.sh) runs on Node.js; an installed node with npm is kept.
+command -v npm >/dev/null || packages+=(nodejs npm)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()
