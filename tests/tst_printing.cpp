@@ -891,6 +891,42 @@ private Q_SLOTS:
         ::close(leitor);
     }
 
+    // The layout dialog: the port is required once the list shows; leaving the field checks it.
+    void layoutDialog() {
+        layoutBranco(921, consultaBranco(), 0);
+        TF_ClassificacaoFinalLayout dialogo(conexao());
+        dialogo.adicionarPorta(QStringLiteral("LPT1"));
+        dialogo.adicionarPorta(QStringLiteral("LPT2"));
+        dialogo.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialogo));
+        auto* campo = dialogo.findChild<QLineEdit*>(QStringLiteral("edtLayout"));
+        auto* porta = dialogo.findChild<QComboBox*>(QStringLiteral("cmbPorta"));
+        QVERIFY(porta->isVisible());
+        ModalWatcher watcher;
+        clicar(&dialogo, "btnOk");
+        QCOMPARE(watcher.count(), 1);
+        QCOMPARE(watcher.last().message,
+                 QStringLiteral("É necessário informar a porta onde será realizada a impressão."));
+        QCOMPARE(watcher.last().icon, QStringLiteral("warning"));
+        QVERIFY(dialogo.isVisible());
+
+        dialogo.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialogo));
+        campo->setFocus();
+        QTRY_VERIFY(campo->hasFocus());
+        campo->setText(QStringLiteral("921"));
+        porta->setFocus(); // leaving the field
+        QTRY_COMPARE(watcher.count(), 2);
+        QCOMPARE(watcher.last().message,
+                 QStringLiteral("O Layout (921) encontra-se inativo! Por favor, verifique! "));
+        QCOMPARE(dialogo.findChild<QLabel*>(QStringLiteral("lblDescricao"))->text(), QStringLiteral("-"));
+
+        porta->setCurrentText(QStringLiteral("LPT2"));
+        clicar(&dialogo, "btnOk");
+        QCOMPARE(dialogo.result(), int(QDialog::Accepted));
+        QCOMPARE(dialogo.porta(), QStringLiteral("LPT2"));
+    }
+
     // --- PORT.INI -------------------------------------------------------------------------------
 
     void portIni() {
