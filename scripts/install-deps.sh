@@ -13,8 +13,6 @@ packages=(
     cups-client  # lp: "TSPRN", the workstation's default printer, as raw jobs
     cups-daemon  # a private cupsd in the printing tests
 )
-# The label preview (scripts/label-preview.sh) runs on Node.js; an installed node with npm is kept.
-command -v npm >/dev/null || packages+=(nodejs npm)
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()
