@@ -454,6 +454,23 @@ private Q_SLOTS:
             QCOMPARE(sim.recebido(), QByteArray());
     }
 
+    // The line writer of field layouts tells the printer's state too.
+    void lineWriterPaperOut() {
+        Simulador sim(temp.path(), QStringLiteral("paper-out"));
+        mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
+                     {{QStringLiteral("LPT2"), QStringLiteral("1")}});
+        PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
+        SaidaImpressora saida(portas, QStringLiteral("LPT2"));
+        QString erro;
+        try {
+            saida.abrir();
+        } catch (const AppError& e) {
+            erro = e.message();
+        }
+        QCOMPARE(erro,
+                 QStringLiteral("Erro de entrada/saída na porta LPT2 da impressora: Impressora sem papel."));
+    }
+
     // A printer that stops reading: the write gives up within its time and the label is not lost
     // to a frozen station; once it prints again, the same label goes out.
     void stalledPrinterThenRecovers() {
