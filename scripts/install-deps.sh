@@ -12,6 +12,8 @@ packages=(
     clang libclang-rt-14-dev
     fonts-dejavu-core xauth xvfb
     alsa-utils  # aplay: the station's sounds
+    cups-client  # lp: "TSPRN", the workstation's default printer, as raw jobs
+    cups-daemon  # a private cupsd in the printing tests
 )
 [ $# -gt 0 ] && packages+=("$@")
 

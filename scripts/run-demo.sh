@@ -101,9 +101,19 @@ rm -f "$work/reader.path"
 "$root/build/bin/kolma-reader-sim" --path-file "$work/reader.path" --input "$work/reader-input" \
     >"$work/reader-sim.log" 2>&1 &
 reader_sim=$!
-trap 'kill "$reader_sim" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s "$work/reader.path" ] && break; sleep 0.1; done
+# Printer 2: a network label printer simulator on 127.0.0.1 that stores what it receives in
+# .work/printers/LPT2.zpl and answers the printer's status query; the station asks it before
+# each label. `echo paper-out > .work/printers/LPT2.mode` (or ribbon-out, head-open, pause,
+# stall, refuse) makes it fail; `echo ok > .work/printers/LPT2.mode` makes it print again.
+rm -f "$work/printer2.port"
+[ -s "$work/printers/LPT2.mode" ] || echo ok >"$work/printers/LPT2.mode"
+"$root/build/bin/kolma-printer-sim" --port 0 --port-file "$work/printer2.port" \
+    --out "$work/printers/LPT2.zpl" --control "$work/printers/LPT2.mode" >"$work/printer-sim.log" 2>&1 &
+printer_sim=$!
+trap 'kill "$reader_sim" "$printer_sim" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -s "$work/reader.path" ] && [ -s "$work/printer2.port" ] && break; sleep 0.1; done
 reader_device="$(cat "$work/reader.path")"
+printer2_port="$(cat "$work/printer2.port")"
 
 # The station's installation settings: printers write to files, sounds from the project.
 cat >"$work/station.ini" <<INI
@@ -111,11 +121,13 @@ cat >"$work/station.ini" <<INI
 role_password_file=$work/secrets/role_password
 [ports]
 LPT1=$work/printers/LPT1.zpl
-LPT2=$work/printers/LPT2.zpl
+LPT2=tcp://127.0.0.1:$printer2_port
 LPT3=$work/printers/LPT3.zpl
 PRN=$work/printers/PRN.zpl
 TSPRN=$work/printers/TSPRN.zpl
 COM1=$reader_device
+[printer_status]
+LPT2=1
 [sounds]
 ok=$root/share/sounds/Ok.wav
 erro=$root/share/sounds/Erro.wav
@@ -130,5 +142,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     host_args+=(--screenshot "$work/station.png" --screenshot-delay "${KOLMA_DEMO_SCREENSHOT_DELAY:-3000}")
 fi
 export KOLMA_SETTINGS="$work/station.ini"
+# The working folder keeps the label dialogs' PORT.INI.
+cd "$work"
 export ClientName="${ClientName:-ESTACAO01}"
 "$root/build/bin/kolma-station" "${host_args[@]}"

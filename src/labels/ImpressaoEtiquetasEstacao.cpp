@@ -86,13 +86,35 @@ void ImpressaoEtiquetasEstacao::imprimirAposGravacao(const ParametrosClassificac
     } catch (const SilentAbort&) {
         return;
     }
+    imprimir(cracha, false, QString(), banda, false);
+}
+
+void ImpressaoEtiquetasEstacao::UltimaEtiqueta(const ParametrosClassificacao& p, const QString& cracha,
+                                               const QString& banda, const QString& porta) {
+    ValidarLayoutEtiqueta(p);
+    imprimirSegundaVia(cracha, true, porta, banda);
+}
+
+void ImpressaoEtiquetasEstacao::SegundaVia(const ParametrosClassificacao& p, const QString& cracha,
+                                           const QString& porta, const QString& banda) {
+    ValidarLayoutEtiqueta(p);
+    imprimirSegundaVia(cracha, false, porta, banda);
+}
+
+void ImpressaoEtiquetasEstacao::imprimir(const QString& cracha, bool segundaVia, const QString& porta,
+                                         const QString& banda, bool ultima) {
     if (!m_job)
         throw AppError(QStringLiteral("A impressão de etiquetas não foi configurada nesta estação."));
     try {
-        m_job->imprimirEtiquetas(progresso, cracha, false, false, QString(), banda);
+        m_job->imprimirEtiquetas(progresso, cracha, ultima, segundaVia, porta, banda);
     } catch (const AppError&) {
         throw;
     } catch (const std::exception& erro) {
         throw AppError(QString::fromUtf8(erro.what()));
     }
+}
+
+void ImpressaoEtiquetasEstacao::imprimirSegundaVia(const QString& cracha, bool ultima, const QString& porta,
+                                                   const QString& banda) {
+    imprimir(cracha, true, porta, banda, ultima);
 }

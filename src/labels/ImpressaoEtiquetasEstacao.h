@@ -41,7 +41,20 @@ public:
     // ends it quietly; a failing job throws AppError for the save to show. The save stands.
     void imprimirAposGravacao(const ParametrosClassificacao& p, const QString& banda, const QString& cracha);
 
+    // The last label again: one copy of the station's last badge and half on the port (empty: every
+    // printer of the plan in force), registered as a second copy. The plan is not rebuilt.
+    void UltimaEtiqueta(const ParametrosClassificacao& p, const QString& cracha, const QString& banda,
+                        const QString& porta);
+    // A second copy of a classified badge: the configured copies on the port (empty: every printer).
+    // Layout check first (SilentAbort after its message); job failures throw AppError.
+    void SegundaVia(const ParametrosClassificacao& p, const QString& cracha, const QString& porta,
+                    const QString& banda);
+
 private:
+    void imprimir(const QString& cracha, bool segundaVia, const QString& porta, const QString& banda,
+                  bool ultima);
+    void imprimirSegundaVia(const QString& cracha, bool ultima, const QString& porta, const QString& banda);
+
     Connection& m_conexao;
     std::unique_ptr<PrinterPorts> m_portas;
     std::unique_ptr<TImprimeEtqClass> m_job;

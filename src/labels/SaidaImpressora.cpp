@@ -8,6 +8,9 @@ const QByteArray kFimLinha("\r\n");
 }
 
 QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QString& porta) {
+    if (erro.estadoImpressora())
+        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora ! ") +
+               erro.detail();
     switch (erro.step()) {
     case PrinterPort::Step::Bind:
         return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
@@ -23,8 +26,9 @@ QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QStri
 }
 
 QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta) {
+    const QString detalhe = erro.detail();
     return QStringLiteral("Erro de entrada/saída na porta ") + porta + QStringLiteral(" da impressora: ") +
-           erro.detail() + QLatin1Char('.');
+           detalhe + (detalhe.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
 void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& texto, const QString& porta) {

@@ -33,6 +33,32 @@ FieldType tipoDe(const QVariant& v) {
 }
 } // namespace
 
+namespace {
+void montarCampos(Query& q_campos, int layout, const QList<FieldInfo>& colunas, QString& sql) {
+    q_campos.bind(QStringLiteral("ID_LAYOUT_EXP"), layout);
+    q_campos.exec();
+    try {
+        while (q_campos.next()) {
+            const LayoutCampos::Campo campo = LayoutCampos::campoDaLinha(
+                q_campos.value(QStringLiteral("TIPO")), q_campos.value(QStringLiteral("CONTEUDO")),
+                q_campos.value(QStringLiteral("FORMATO")), q_campos.value(QStringLiteral("TAMANHO")),
+                q_campos.value(QStringLiteral("ORDEM_REGISTRO")));
+            LayoutCampos::MontarCampoEtiqueta(campo, colunas, sql);
+        }
+    } catch (const AppError& erro) {
+        throw AppError(QStringLiteral("Atenção erro ao formatar etiqueta ") + erro.message());
+    }
+}
+} // namespace
+
+QString TImprimeEtqClass::montarLayoutCampos(Connection& conexao, int layout,
+                                             const QList<FieldInfo>& colunas) {
+    Query q_campos(conexao, LayoutCampos::sqlCampos());
+    QString sql;
+    montarCampos(q_campos, layout, colunas, sql);
+    return sql;
+}
+
 TImprimeEtqClass::TImprimeEtqClass(Connection& conexao, PrinterPorts& portas)
     : m_conexao(conexao), m_portas(portas), q_SQL(conexao), q_campos(conexao, LayoutCampos::sqlCampos()) {}
 
@@ -127,19 +153,7 @@ void TImprimeEtqClass::imprimirLayoutCampos(ProgressoEtiquetas* pProgresso, cons
         q_SQL.exec();
         const QList<FieldInfo> colunas = q_SQL.fields();
 
-        q_campos.bind(QStringLiteral("ID_LAYOUT_EXP"), IDLayout);
-        q_campos.exec();
-        try {
-            while (q_campos.next()) {
-                const LayoutCampos::Campo campo = LayoutCampos::campoDaLinha(
-                    q_campos.value(QStringLiteral("TIPO")), q_campos.value(QStringLiteral("CONTEUDO")),
-                    q_campos.value(QStringLiteral("FORMATO")), q_campos.value(QStringLiteral("TAMANHO")),
-                    q_campos.value(QStringLiteral("ORDEM_REGISTRO")));
-                LayoutCampos::MontarCampoEtiqueta(campo, colunas, FTempSQL);
-            }
-        } catch (const AppError& erro) {
-            throw AppError(QStringLiteral("Atenção erro ao formatar etiqueta ") + erro.message());
-        }
+        montarCampos(q_campos, IDLayout, colunas, FTempSQL);
         q_SQL.setSql(LayoutCampos::completar(FTempSQL, wrapper));
         vincular(q_SQL, parametros);
 

@@ -47,6 +47,9 @@ public:
     // The data query wrapped in the filter on the printer's pieces.
     static QString sqlFiltroPecas(const QString& consulta, const QString& pecas);
     static QString sqlLayout();
+    // The field expressions of the layout's fields over the data query's columns (AppError
+    // "Atenção erro ao formatar etiqueta ..." when a field cannot be built).
+    static QString montarLayoutCampos(Connection& conexao, int layout, const QList<FieldInfo>& colunas);
 
     // The label statement of the last field-layout printer (emptied after each printer).
     const QString& tempSql() const { return FTempSQL; }

@@ -28,9 +28,13 @@ public:
 
 class PrinterPortError : public std::exception {
 public:
-    PrinterPortError(PrinterPort::Step step, QString detail)
-        : m_step(step), m_detail(std::move(detail)), m_utf8(m_detail.toUtf8()) {}
+    PrinterPortError(PrinterPort::Step step, QString detail, bool estadoImpressora = false)
+        : m_step(step), m_detail(std::move(detail)), m_utf8(m_detail.toUtf8()),
+          m_estadoImpressora(estadoImpressora) {}
     PrinterPort::Step step() const noexcept { return m_step; }
+    // The printer itself refused the label (paper out, ribbon out, head open, paused, no status
+    // answer): the operator needs the reason, not only the step.
+    bool estadoImpressora() const noexcept { return m_estadoImpressora; }
     // Why, in Portuguese, for the operator.
     const QString& detail() const noexcept { return m_detail; }
     const char* what() const noexcept override { return m_utf8.constData(); }
@@ -39,4 +43,5 @@ private:
     PrinterPort::Step m_step;
     QString m_detail;
     QByteArray m_utf8;
+    bool m_estadoImpressora = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/PrinterPorts.h"
 
+#include "platform/CupsPrinterPort.h"
 #include "platform/DevicePrinterPort.h"
 #include "platform/InstallationSettings.h"
 #include "platform/TcpPrinterPort.h"
@@ -8,6 +9,17 @@
 
 namespace {
 const QString kTcp = QStringLiteral("tcp://");
+const QString kCups = QStringLiteral("cups");
+const QString kTsprn = QStringLiteral("TSPRN");
+} // namespace
+
+bool PrinterPorts::consultaEstado(const QString& portName) {
+    const QString valor =
+        InstallationSettings::value(QStringLiteral("printer_status/") + portName.trimmed().toUpper())
+            .trimmed()
+            .toLower();
+    return valor == QLatin1String("1") || valor == QLatin1String("true") || valor == QLatin1String("on") ||
+           valor == QLatin1String("yes");
 }
 
 bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16* port) {
@@ -26,7 +38,14 @@ std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName) {
     const QString name = portName.trimmed();
     if (name.isEmpty())
         throw PrinterPortError(PrinterPort::Step::Bind, QStringLiteral("nenhuma porta informada"));
-    const QString device = InstallationSettings::portDevice(name).trimmed();
+    QString device = InstallationSettings::portDevice(name).trimmed();
+    // The terminal's printer is the default destination of the printing service unless mapped.
+    if (device.isEmpty() && name.compare(kTsprn, Qt::CaseInsensitive) == 0)
+        device = kCups;
+    if (device.compare(kCups, Qt::CaseInsensitive) == 0)
+        return std::make_unique<CupsPrinterPort>(QString(), m_timeouts);
+    if (device.startsWith(kCups + QLatin1Char(':'), Qt::CaseInsensitive))
+        return std::make_unique<CupsPrinterPort>(device.mid(kCups.size() + 1).trimmed(), m_timeouts);
     if (device.isEmpty())
         throw PrinterPortError(PrinterPort::Step::Bind,
                                QStringLiteral("a porta %1 não está configurada nesta estação").arg(name));
@@ -36,7 +55,7 @@ std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName) {
         if (!parseTcpAddress(device, &host, &port))
             throw PrinterPortError(PrinterPort::Step::Bind,
                                    QStringLiteral("endereço de rede inválido: %1").arg(device));
-        return std::make_unique<TcpPrinterPort>(host, port, m_timeouts);
+        return std::make_unique<TcpPrinterPort>(host, port, m_timeouts, consultaEstado(name));
     }
     if (!device.startsWith(QLatin1Char('/')))
         throw PrinterPortError(

@@ -1,5 +1,7 @@
 #include "platform/TcpPrinterPort.h"
 
+#include "platform/EstadoImpressoraZpl.h"
+
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
@@ -9,8 +11,9 @@ QString semResposta(int ms) {
 }
 } // namespace
 
-TcpPrinterPort::TcpPrinterPort(QString host, quint16 port, PrinterPort::Timeouts timeouts)
-    : m_host(std::move(host)), m_port(port), m_timeouts(timeouts) {}
+TcpPrinterPort::TcpPrinterPort(QString host, quint16 port, PrinterPort::Timeouts timeouts,
+                               bool consultarEstado)
+    : m_host(std::move(host)), m_port(port), m_timeouts(timeouts), m_consultarEstado(consultarEstado) {}
 
 TcpPrinterPort::~TcpPrinterPort() {
     if (m_socket)
@@ -25,7 +28,7 @@ void TcpPrinterPort::open() {
     if (isOpen())
         return;
     m_socket = std::make_unique<QTcpSocket>();
-    m_socket->connectToHost(m_host, m_port, QIODevice::WriteOnly);
+    m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite);
     if (!m_socket->waitForConnected(m_timeouts.openMs)) {
         const QString motivo = m_socket->error() == QAbstractSocket::SocketTimeoutError
                                    ? semResposta(m_timeouts.openMs)
@@ -34,6 +37,43 @@ void TcpPrinterPort::open() {
         m_socket.reset();
         throw PrinterPortError(Step::Open, motivo);
     }
+    if (m_consultarEstado) {
+        try {
+            verificarEstado();
+        } catch (const PrinterPortError&) {
+            m_socket->abort();
+            m_socket.reset();
+            throw;
+        }
+    }
+}
+
+void TcpPrinterPort::verificarEstado() {
+    const QDeadlineTimer prazo(m_timeouts.openMs);
+    const auto semEstado = [this] {
+        return PrinterPortError(
+            Step::Open,
+            QStringLiteral("A impressora não informou seu estado em %1 ms.").arg(m_timeouts.openMs), true);
+    };
+    m_socket->write(EstadoImpressoraZpl::consulta());
+    while (m_socket->bytesToWrite() > 0) {
+        if (prazo.hasExpired() || !m_socket->waitForBytesWritten(int(prazo.remainingTime())))
+            throw semEstado();
+    }
+    QByteArray resposta;
+    while (!EstadoImpressoraZpl::completa(resposta)) {
+        if (prazo.hasExpired() || !m_socket->waitForReadyRead(int(prazo.remainingTime())))
+            throw semEstado();
+        resposta += m_socket->readAll();
+        if (resposta.size() > 4096)
+            break;
+    }
+    const std::optional<QString> problema = EstadoImpressoraZpl::problema(resposta);
+    if (!problema)
+        throw PrinterPortError(Step::Open,
+                               QStringLiteral("A impressora deu uma resposta de estado inválida."), true);
+    if (!problema->isEmpty())
+        throw PrinterPortError(Step::Open, *problema, true);
 }
 
 void TcpPrinterPort::write(const QByteArray& bytes) {

@@ -4,6 +4,7 @@
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
 #include "forms/TF_Mensagem7.h"
+#include "labels/AcoesEtiquetasEstacao.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/ProgressoEtiquetasTela.h"
 #include "platform/SerialReaderPort.h"
@@ -99,6 +100,20 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_gravacao->imprimeEtiquetas = [this](const QString& banda, const QString& cracha) {
         m_etiquetas->imprimirAposGravacao(m_estacao->Q_Parametros, banda, cracha);
     };
+    // The printing buttons (also reached by Alt+Ú, Alt+B, Alt+V and the reader's codes).
+    auto* acoes = new AcoesEtiquetasEstacao(this, *m_estacao, *m_etiquetas);
+    acoes->setObjectName(QStringLiteral("AcoesEtiquetas"));
+    acoes->porta1 = [this] { return cmbPorta1->currentText(); };
+    acoes->porta2 = [this] { return cmbPorta2->currentText(); };
+    acoes->ConfigurarImpressaoEtiquetas = [this] { ConfigurarImpressaoEtiquetas(); };
+    acoes->mostrarMensagem = [this](const QString& texto, int tamanho) { m_telaGravacao->alerta(texto, tamanho); };
+    b_UltimaEtiqueta->setToolTip(QStringLiteral("Imprime a ultima etiqueta"));
+    b_EtiquetaBranco->setToolTip(QStringLiteral("Etiqueta em Branco"));
+    b_SegundaVia->setToolTip(QStringLiteral("Segunda Via"));
+    connect(b_UltimaEtiqueta, &QToolButton::clicked, acoes, &AcoesEtiquetasEstacao::UltimaEtiqueta);
+    connect(b_EtiquetaBranco, &QToolButton::clicked, acoes, &AcoesEtiquetasEstacao::EtiquetaBranco);
+    connect(b_SegundaVia, &QToolButton::clicked, acoes, &AcoesEtiquetasEstacao::SegundaVia);
+    connect(B_CarregarGRF, &QToolButton::clicked, acoes, &AcoesEtiquetasEstacao::CarregarGRF);
     m_ocorrencias = new PainelOcorrencias(*this, m_gravacao->ocorrencias);
     m_inicio = std::make_unique<InicioEstacao>(*this);
     m_enderecamentoEstacao = std::make_unique<EnderecamentoEstacao>(*this);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TF_ClassificacaoFinalSegundaVia;
+}
+class Connection;
+class GrupoPortasImpressoras;
+
+// The second copy of a classified carcass of the day: the full label code typed or scanned, F9
+// checks it (SegundaViaEtiqueta) and hands badge, port and half to the station.
+class TF_ClassificacaoFinalSegundaVia : public QDialog {
+    Q_OBJECT
+public:
+    TF_ClassificacaoFinalSegundaVia(Connection& conexao, QDate dataAbate, QWidget* parent = nullptr);
+    ~TF_ClassificacaoFinalSegundaVia() override;
+
+    // The caller's identity ("F_ClassificacaoFinal").
+    QString chamador;
+    // The station's SegundaVia; false when its layout check failed (the dialog stays open).
+    std::function<bool(const QString& cracha, const QString& porta, const QString& banda)> SegundaVia;
+
+    // Two printers: both ports in the list, "Ambas as Portas", the port panel shown.
+    void mostrarPortas(const QStringList& portas);
+
+    void Imprimir();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::TF_ClassificacaoFinalSegundaVia> ui;
+    Connection& m_conexao;
+    QDate m_dataAbate;
+};

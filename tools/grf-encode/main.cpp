@@ -1,0 +1,43 @@
+// Encodes a picture as a ZPL graphic download (~DG, hexadecimal), the text a GRF file of a
+// graphics package holds: dark pixels (luminance below half) print, transparent ones do not.
+//
+//   kolma-grf-encode share/labels/logo-kolma.png LOGO.GRF > logo.grf
+#include <QGuiApplication>
+#include <QImage>
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    // No window is ever shown: the image codecs need only the application object.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s IMAGE NAME.GRF\n", argv[0]);
+        return 2;
+    }
+    const QImage imagem = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_ARGB32);
+    if (imagem.isNull()) {
+        std::fprintf(stderr, "kolma-grf-encode: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const QByteArray nome = QByteArray(argv[2]).toUpper();
+    const int porLinha = (imagem.width() + 7) / 8;
+    QByteArray dados;
+    dados.reserve(porLinha * imagem.height());
+    for (int y = 0; y < imagem.height(); ++y) {
+        for (int b = 0; b < porLinha; ++b) {
+            unsigned char byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = b * 8 + bit;
+                if (x >= imagem.width())
+                    continue;
+                const QRgb p = imagem.pixel(x, y);
+                if (qAlpha(p) >= 128 && qGray(p) < 128)
+                    byte |= 0x80 >> bit;
+            }
+            dados.append(char(byte));
+        }
+    }
+    std::printf("~DGR:%s,%05d,%03d,%s", nome.constData(), int(dados.size()), porLinha,
+                dados.toHex().toUpper().constData());
+    return 0;
+}
