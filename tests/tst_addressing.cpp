@@ -16,9 +16,8 @@
 #include "data/Query.h"
 #include "forms/TF_Mensagem7.h"
 #include "platform/FakeReaderPort.h"
-#include "platform/InstallationSettings.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
@@ -140,21 +139,19 @@ class TestAddressing : public QObject {
                 .arg(id));
     }
 
-    // A station of its own, widget-free, on its own session: what another workstation runs.
-    std::unique_ptr<Connection> sessao(const QString& nome) {
-        auto c = std::make_unique<Connection>(nome);
-        c->setDatabase(plant->serverName());
-        c->setUserName(plant->operatorUser());
-        c->setPassword(plant->operatorPassword());
-        c->setAfterConnect([](Connection& s) {
-            Query papel(s, QStringLiteral("SELECT KOLMA.HABILITAR_PAPEL(:senha)"));
-            papel.bind(QStringLiteral("senha"), InstallationSettings::rolePassword());
-            papel.exec();
-            Query(s, QStringLiteral("SET ROLE KOLMA_USER")).exec();
-            Query(s, QStringLiteral("SELECT KOLMA.SET_NLS_PARAMETERS()")).exec();
-        });
-        c->open();
-        return c;
+    // A station of its own, widget-free, on its own session opened as the module opens it (the
+    // role password checked against the plant's hash, SET ROLE, session settings): what another
+    // workstation runs.
+    std::unique_ptr<TGlobal_Library> sessao(const QString& nome) {
+        auto l = std::make_unique<TGlobal_Library>(nome);
+        Connection& c = l->DBXConnection;
+        c.setDatabase(plant->serverName());
+        c.setUserName(plant->operatorUser());
+        c.setPassword(plant->operatorPassword());
+        c.setParam(QStringLiteral("DEFAULT COMPANY"),
+                   QStringLiteral("2")); // the records stored are company 2's
+        c.open();
+        return l;
     }
 
 private Q_SLOTS:
@@ -191,10 +188,11 @@ private Q_SLOTS:
                                         "rotulo:Não é permitido endereçar Peças em Endereços configurados\r "
                                         "para Armazenar Pallets! Por favor, verifique!");
         QTest::newRow("null storage mode reads as pieces") << QStringList() << 3 << 1 << QString();
+        // Record 5 hangs there classified and not weighed yet: the piece the address holds.
         QTest::newRow("single address holding one piece, not allocated")
             << QStringList{QStringLiteral(
                    "UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 11, "
-                   "id_endereco_almoxarifado_b = 11 WHERE id_registro_abate = 5")}
+                   "id_endereco_almoxarifado_b = 11, id_carcaca_pesagem = NULL WHERE id_registro_abate = 5")}
             << 11 << 1
             << QStringLiteral(
                    "rotulo:Operação não permitida! O Endereço \"C03-U01\" é do tipo Único e já existe um "
@@ -557,16 +555,24 @@ private Q_SLOTS:
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("banda");
         QTest::addColumn<QString>("cracha"); // read again after the reversal
-        QTest::newRow("half A") << 1 << QStringList() << 9 << QStringLiteral("A")
-                                << QStringLiteral("0109{hoje}A");
+        // The demo weighs every classified half: the half to reverse is one the scale has not
+        // weighed yet, the only row of the list.
+        QTest::newRow("half A") << 1
+                                << QStringList{QStringLiteral(
+                                       "UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE "
+                                       "id_registro_abate = 9")}
+                                << 9 << QStringLiteral("A") << QStringLiteral("0109{hoje}A");
         QTest::newRow("half B")
             << 1
             << QStringList{QStringLiteral(
-                   "UPDATE kolma_pec.registro_abate SET data_class_banda_b = LOCALTIMESTAMP(0) "
-                   "WHERE id_registro_abate = 8")}
+                   "UPDATE kolma_pec.registro_abate SET data_class_banda_b = LOCALTIMESTAMP(0), "
+                   "id_carcaca_pesagem = NULL WHERE id_registro_abate = 8")}
             << 8 << QStringLiteral("B") << QStringLiteral("0108{hoje}B");
         QTest::newRow("whole carcass")
-            << 2 << QStringList() << 35 << QStringLiteral("AB") << QStringLiteral("0105");
+            << 2
+            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL "
+                                          "WHERE id_registro_abate = 35")}
+            << 35 << QStringLiteral("AB") << QStringLiteral("0105");
     }
     void reversal() {
         QFETCH(int, empresa);
@@ -610,6 +616,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, estacaoTrabalho);
         QFETCH(bool, outraGravacao);
         QFETCH(QString, mensagem);
+        // Half A of record 9 waits for the scale: the one row the station shows.
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE id_registro_abate = 9")});
         auto form = tela(1, estacaoTrabalho);
         if (outraGravacao)
             setup({QStringLiteral(
@@ -672,31 +681,32 @@ private Q_SLOTS:
         std::vector<std::thread> estacoes;
         for (int i = 0; i < kEstacoes; ++i) {
             estacoes.emplace_back([&, i] {
-                auto c = sessao(QStringLiteral("estacao%1").arg(i));
+                auto sessaoEstacao = sessao(QStringLiteral("estacao%1").arg(i));
+                Connection& c = sessaoEstacao->DBXConnection;
                 TelaGravada tela;
-                Enderecamento end(*c, tela);
+                Enderecamento end(c, tela);
                 ++prontas;
                 while (prontas < kEstacoes)
                     std::this_thread::yield();
-                c->beginTransaction();
+                c.beginTransaction();
                 try {
                     const auto r = end.reservar(endereco, QDate::currentDate(), 0, 0, true);
                     if (r == Enderecamento::Reserva::Aceita) {
-                        Query grava(*c, QStringLiteral(
-                                            "UPDATE kolma_pec.registro_abate SET classificado = 1, "
-                                            "id_endereco_almoxarifado = :E WHERE id_registro_abate = :ID"));
+                        Query grava(
+                            c, QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 1, "
+                                              "id_endereco_almoxarifado = :E WHERE id_registro_abate = :ID"));
                         grava.bind(QStringLiteral("E"), endereco);
                         grava.bind(QStringLiteral("ID"), 36 + i);
                         grava.exec();
                         // The rest of the save (destination check, occurrences) takes a moment.
                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                        c->commit();
+                        c.commit();
                         ++aceitas;
                     } else {
-                        c->rollback();
+                        c.rollback();
                     }
                 } catch (const AppError&) {
-                    c->rollback();
+                    c.rollback();
                 }
             });
         }

@@ -263,9 +263,14 @@ private Q_SLOTS:
     }
 
     // The demo plant as a new user tries it: every label of the day that is not classified yet,
-    // read in slaughter order, half A then half B, classifies its half.
+    // read in slaughter order, half A then half B, classifies its half and stores it at an address
+    // (the demo addresses the chambers).
     void demoDayClassifiesEveryHalf()
     {
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT utiliza_end_class_final FROM kolma_pec.parametros "
+                                              "WHERE codigo_empresa = 1"))
+                     .toInt(),
+                 1);
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         ModalWatcher watcher;
@@ -311,6 +316,11 @@ private Q_SLOTS:
         QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
                                               "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
                                               "coalesce(classificado_banda_b, 0) = 0)"))
+                     .toInt(),
+                 0);
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                                              "AND data_abate = CURRENT_DATE AND (id_endereco_almoxarifado IS NULL OR "
+                                              "id_endereco_almoxarifado_b IS NULL)"))
                      .toInt(),
                  0);
         // Each carcass holds the weighing the scale made for it (the demo weighs at 05:00 plus

@@ -18,7 +18,9 @@ void runCompanyProcedure(Connection& connection, double empresa)
 }
 } // namespace
 
-TGlobal_Library::TGlobal_Library() : DBXConnection(QStringLiteral("DBXConnection"))
+TGlobal_Library::TGlobal_Library() : TGlobal_Library(QStringLiteral("DBXConnection")) {}
+
+TGlobal_Library::TGlobal_Library(const QString& connectionName) : DBXConnection(connectionName)
 {
     DBXConnection.setAfterConnect([this](Connection& connection) { afterConnect(connection); });
 }

@@ -7,6 +7,8 @@
 class TGlobal_Library {
 public:
     TGlobal_Library();
+    // Another station's session in the same process needs a connection name of its own.
+    explicit TGlobal_Library(const QString& connectionName);
     ~TGlobal_Library();
 
     Connection DBXConnection;
