@@ -8,6 +8,7 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -77,11 +78,56 @@ class TestModule : public QObject {
                          .arg(column))
             .toString();
     }
+    // The company call with its value, written in place or as the logged text of a parameter.
     static QRegularExpression companyCall(int company)
     {
         return QRegularExpression(
-            QStringLiteral("PKG_KOLMA_SET_EMPRESA\\(\\s*%1(\\.0*)?\\s*\\)").arg(company),
+            QStringLiteral("PKG_KOLMA_SET_EMPRESA\\(\\s*'?%1(\\.0*)?'?\\s*\\)").arg(company),
             QRegularExpression::CaseInsensitiveOption);
+    }
+    // The server's log: the collector's file when it runs, else the backends' standard error.
+    QString serverLogPath()
+    {
+        return plant->scalar(QStringLiteral("SELECT COALESCE(pg_current_logfile(), '/proc/self/fd/2')")).toString();
+    }
+    qint64 serverLogSize(const QString& path)
+    {
+        return plant->scalar(QStringLiteral("SELECT (pg_stat_file(:p)).size"), {{QStringLiteral("p"), path}})
+            .toLongLong();
+    }
+    // The last statement the server logged for session `pid` after `offset`, with its logged
+    // parameters in place of $1, $2...: a prepared statement's text holds no values.
+    QString lastLoggedStatement(const QString& path, qint64 offset, const QString& pid)
+    {
+        const QByteArray log =
+            plant
+                ->scalar(QStringLiteral("SELECT pg_read_binary_file(:p, :o, (pg_stat_file(:p)).size - :o)"),
+                         {{QStringLiteral("p"), path}, {QStringLiteral("o"), offset}})
+                .toByteArray();
+        const QString session = QStringLiteral("[%1]").arg(pid);
+        static const QRegularExpression statementLine(QStringLiteral("LOG:  (?:execute [^:]*|statement): (.*)$"));
+        static const QRegularExpression parametersLine(QStringLiteral("DETAIL:  parameters: (.*)$"));
+        static const QRegularExpression parameter(QStringLiteral("\\$(\\d+) = ('(?:[^']|'')*'|NULL)"));
+        QString statement;
+        for (const QString& line : QString::fromUtf8(log).split(QLatin1Char('\n'))) {
+            if (!line.contains(session))
+                continue;
+            const QRegularExpressionMatch s = statementLine.match(line);
+            if (s.hasMatch()) {
+                statement = s.captured(1);
+                continue;
+            }
+            const QRegularExpressionMatch p = parametersLine.match(line);
+            if (!p.hasMatch() || statement.isEmpty())
+                continue;
+            // From the highest number down, so that $1 never takes the start of $12.
+            QList<QRegularExpressionMatch> values;
+            for (auto it = parameter.globalMatch(p.captured(1)); it.hasNext();)
+                values.prepend(it.next());
+            for (const QRegularExpressionMatch& v : values)
+                statement.replace(QLatin1Char('$') + v.captured(1), v.captured(2));
+        }
+        return statement;
     }
     void setServerAhead(int seconds)
     {
@@ -163,16 +209,26 @@ private Q_SLOTS:
         const QString settings = QStringLiteral("server name=%1 application_name='minusculas'\r\n"
                                                 "User Name=%2\r\npassword=%3\r\ndefault company=12\r\n")
                                      .arg(plant->serverName(), plant->operatorUser(), plant->operatorPassword());
+        // The server logs this login's statements with their values, from its next session on.
+        plant->exec(QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(plant->operatorUser()));
+        const auto quiet = qScopeGuard(
+            [this] { plant->exec(QStringLiteral("ALTER ROLE %1 RESET log_statement").arg(plant->operatorUser())); });
+        const QString log = serverLogPath();
+        const qint64 offset = serverLogSize(log);
         connectAs(settings);
         QCOMPARE(error(), QString());
         QCOMPARE(moduleSession(QStringLiteral("usename")), plant->operatorUser());
+        const QString pid = moduleSession(QStringLiteral("pid"));
         // The last statement of the after-connect steps set DEFAULT COMPANY.
-        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(12)),
+        QVERIFY2(moduleSession(QStringLiteral("query")).contains(QStringLiteral("PKG_KOLMA_SET_EMPRESA(")),
                  qPrintable(moduleSession(QStringLiteral("query"))));
+        QString last = lastLoggedStatement(log, offset, pid);
+        QVERIFY2(last.contains(companyCall(12)), qPrintable(last));
         setEmpresa(2);
         QCOMPARE(error(), QString());
-        QVERIFY2(moduleSession(QStringLiteral("query")).contains(companyCall(2)),
-                 qPrintable(moduleSession(QStringLiteral("query"))));
+        QCOMPARE(moduleSession(QStringLiteral("pid")), pid);
+        last = lastLoggedStatement(log, offset, pid);
+        QVERIFY2(last.contains(companyCall(2)), qPrintable(last));
     }
 
     void modalClockCheck_data()

@@ -634,6 +634,11 @@ private Q_SLOTS:
     void serverTimeIsTruncated()
     {
         QFETCH(QString, consulta);
+        // Yesterday's last classification is record 80: carcasses the plant added after it are
+        // taken out of yesterday's classified ones.
+        setup({QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0, classificado_banda_b = 0 "
+                              "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1 AND sequencia_abate > "
+                              "(SELECT sequencia_abate FROM kolma_pec.registro_abate WHERE id_registro_abate = 80)")});
         auto e = estacao(1);
         QVariant lido;
         bool medido = false;
@@ -1063,7 +1068,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, pesos);
         QFETCH(QStringList, listadas);
-        if (!pesos.isEmpty()) {
+        if (pesos.isEmpty()) {
+            setup({QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL "
+                                  "WHERE id_registro_abate = 5")});
+        } else {
             setup({QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
                                   "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) VALUES "
                                   "(900, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', %1)")
