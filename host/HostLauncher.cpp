@@ -16,7 +16,9 @@ using LibExitFn = void (*)();
 using LastErrorFn = const char* (*)();
 } // namespace
 
-HostLauncher::HostLauncher(Options options) : m_options(std::move(options)), m_library(m_options.libraryPath) {}
+HostLauncher::HostLauncher(Options options) : m_options(std::move(options)), m_library(m_options.libraryPath)
+{
+}
 
 void HostLauncher::reportError(const QString& message) const
 {
@@ -65,7 +67,8 @@ void HostLauncher::scheduleScreenshot()
 int HostLauncher::run()
 {
     if (!m_library.load()) {
-        reportError(QStringLiteral("não foi possível carregar %1: %2").arg(m_options.libraryPath, m_library.errorString()));
+        reportError(QStringLiteral("não foi possível carregar %1: %2")
+                        .arg(m_options.libraryPath, m_library.errorString()));
         return 2;
     }
     auto dbSync = reinterpret_cast<DBSyncXEFn>(m_library.resolve("DBSyncXE"));

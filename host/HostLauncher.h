@@ -15,7 +15,7 @@ public:
         bool modal = true;
         QString screenshotPath; // grab the station window there and close it
         int screenshotDelayMs = 1500;
-        bool headless = false;  // no display: errors go to standard error
+        bool headless = false; // no display: errors go to standard error
     };
 
     explicit HostLauncher(Options options);

@@ -20,7 +20,8 @@ QString readFirstLine(const QString& path, bool* ok)
 
 int main(int argc, char* argv[])
 {
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (noDisplay) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -37,25 +38,31 @@ int main(int argc, char* argv[])
     const QCommandLineOption settings(QStringLiteral("settings"),
                                       QStringLiteral("File with the connection settings (NAME=value lines)."),
                                       QStringLiteral("file"));
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("SERVER NAME: a libpq connection string or a database name."),
-                                    QStringLiteral("conninfo"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("USER NAME."), QStringLiteral("name"));
+    const QCommandLineOption server(
+        QStringLiteral("server"),
+        QStringLiteral("SERVER NAME: a libpq connection string or a database name."),
+        QStringLiteral("conninfo"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("USER NAME."),
+                                  QStringLiteral("name"));
     const QCommandLineOption passwordFile(
         QStringLiteral("password-file"),
-        QStringLiteral("File whose first line is the password (else $KOLMA_DB_PASSWORD)."), QStringLiteral("file"));
+        QStringLiteral("File whose first line is the password (else $KOLMA_DB_PASSWORD)."),
+        QStringLiteral("file"));
     const QCommandLineOption company(QStringLiteral("company"), QStringLiteral("DEFAULT COMPANY."),
                                      QStringLiteral("code"));
     const QCommandLineOption setCompany(QStringLiteral("set-company"),
                                         QStringLiteral("Company to set after connecting (SetEmpresa)."),
                                         QStringLiteral("code"));
-    const QCommandLineOption modeless(QStringLiteral("modeless"), QStringLiteral("Open the station without waiting."));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Capture the station into this PNG file, then close it."),
-                                        QStringLiteral("file"));
-    const QCommandLineOption delay(QStringLiteral("screenshot-delay"), QStringLiteral("Milliseconds before capturing."),
-                                   QStringLiteral("ms"), QStringLiteral("1500"));
-    parser.addOptions({library, settings, server, user, passwordFile, company, setCompany, modeless, screenshot, delay});
+    const QCommandLineOption modeless(QStringLiteral("modeless"),
+                                      QStringLiteral("Open the station without waiting."));
+    const QCommandLineOption screenshot(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Capture the station into this PNG file, then close it."), QStringLiteral("file"));
+    const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
+                                   QStringLiteral("Milliseconds before capturing."), QStringLiteral("ms"),
+                                   QStringLiteral("1500"));
+    parser.addOptions(
+        {library, settings, server, user, passwordFile, company, setCompany, modeless, screenshot, delay});
     parser.process(app);
 
     QStringList lines;

@@ -56,10 +56,12 @@ public:
     QList<bool> respostas;
     void avisoPainel(const QString& t) override { mensagens << QStringLiteral("painel:") + t; }
     void avisoRotulo(const QString& t) override { mensagens << QStringLiteral("rotulo:") + t; }
-    void alerta(const QString& t, int tamanho) override {
+    void alerta(const QString& t, int tamanho) override
+    {
         mensagens << QStringLiteral("alerta%1:").arg(tamanho) + t;
     }
-    bool confirmar(const QString& t) override {
+    bool confirmar(const QString& t) override
+    {
         mensagens << QStringLiteral("pergunta:") + t;
         return respostas.isEmpty() ? true : respostas.takeFirst();
     }
@@ -82,14 +84,15 @@ class TestAddressing : public QObject {
     QString hoje;
     QStringList vistos; // texts of the dialogs seen, in order
 
-    void setup(const QStringList& statements) {
+    void setup(const QStringList& statements)
+    {
         for (const QString& sql : statements)
             plant->exec(sql);
     }
     QString linha(const QString& sql) { return plant->scalar(sql).toString(); }
 
-    std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa,
-                                                const QByteArray& estacaoTrabalho = "ESTACAO01") {
+    std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
+    {
         qputenv("ClientName", estacaoTrabalho);
         library->SetEmpresa(empresa);
         auto form = std::make_unique<TF_ClassificacaoFinal>();
@@ -108,7 +111,8 @@ class TestAddressing : public QObject {
     }
 
     // Every dialog's visible texts are noted; the handler answers it (OK by default).
-    std::unique_ptr<ModalWatcher> observar(std::function<void(QWidget*)> responder = {}) {
+    std::unique_ptr<ModalWatcher> observar(std::function<void(QWidget*)> responder = {})
+    {
         vistos.clear();
         return std::make_unique<ModalWatcher>([this, responder](QWidget* dialogo) {
             const ModalWatcher::Seen visto = ModalWatcher::describe(dialogo);
@@ -122,7 +126,8 @@ class TestAddressing : public QObject {
         });
     }
 
-    void gravar(TF_ClassificacaoFinal& form, const QString& cracha, const QString& endereco) {
+    void gravar(TF_ClassificacaoFinal& form, const QString& cracha, const QString& endereco)
+    {
         form.EditCracha->setText(cracha);
         form.LocalizaRegistroAbate();
         if (!endereco.isNull())
@@ -130,7 +135,8 @@ class TestAddressing : public QObject {
         form.B_GravaClick();
     }
 
-    QString enderecos(int id) {
+    QString enderecos(int id)
+    {
         return linha(
             QStringLiteral("SELECT concat_ws('|', classificado, classificado_banda_b, "
                            "coalesce(id_endereco_almoxarifado::text, '-'), "
@@ -142,7 +148,8 @@ class TestAddressing : public QObject {
     // A station of its own, widget-free, on its own session opened as the module opens it (the
     // role password checked against the plant's hash, SET ROLE, session settings): what another
     // workstation runs.
-    std::unique_ptr<TGlobal_Library> sessao(const QString& nome) {
+    std::unique_ptr<TGlobal_Library> sessao(const QString& nome)
+    {
         auto l = std::make_unique<TGlobal_Library>(nome);
         Connection& c = l->DBXConnection;
         c.setDatabase(plant->serverName());
@@ -155,7 +162,8 @@ class TestAddressing : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
@@ -165,7 +173,8 @@ private Q_SLOTS:
     }
     void init() { failOnUnexpectedWarnings(); }
     void cleanup() { plant->restoreTables(); }
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         Global_Library = nullptr;
         library.reset();
         plant.reset();
@@ -173,7 +182,8 @@ private Q_SLOTS:
 
     // --- The address rules ---------------------------------------------------------------------
 
-    void addressRules_data() {
+    void addressRules_data()
+    {
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<int>("endereco");
         QTest::addColumn<int>("especie");
@@ -234,7 +244,8 @@ private Q_SLOTS:
             << QStringLiteral("rotulo:Produto não parametrizado na Espécie de Gado "
                               "5 - BUFALO\r! Por favor, verifique!");
     }
-    void addressRules() {
+    void addressRules()
+    {
         QFETCH(QStringList, preparo);
         QFETCH(int, endereco);
         QFETCH(int, especie);
@@ -251,7 +262,8 @@ private Q_SLOTS:
 
     // --- The list and the panel ------------------------------------------------------------------
 
-    void listAndPanel() {
+    void listAndPanel()
+    {
         // Chamber 4 has only an opening record of the slaughter day itself; one half A and one
         // half B of chamber 8 make one carcass.
         setup({QStringLiteral(
@@ -288,7 +300,8 @@ private Q_SLOTS:
 
     // --- Saving into a full chamber ----------------------------------------------------------------
 
-    void fullChamberRefusesAndTheListMoves() {
+    void fullChamberRefusesAndTheListMoves()
+    {
         // Chamber 8 (capacity 1) already holds a carcass by its halves B: the list still offers
         // it (it counts halves A), the panel says nothing remains.
         setup({QStringLiteral(
@@ -313,7 +326,8 @@ private Q_SLOTS:
         QCOMPARE(form->lblCamara->text(), QStringLiteral("8 - CAMARA DE ESPERA"));
     }
 
-    void savesIntoTheChosenAddress() {
+    void savesIntoTheChosenAddress()
+    {
         setup({QStringLiteral(
             "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1")});
         auto form = tela(1);
@@ -333,7 +347,8 @@ private Q_SLOTS:
         QCOMPARE(form->lblEnderecado->text(), QStringLiteral("1"));
     }
 
-    void addressTextMatchingNothingStoresNothing() {
+    void addressTextMatchingNothingStoresNothing()
+    {
         setup({QStringLiteral(
             "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1")});
         auto form = tela(1);
@@ -344,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(enderecos(10), QStringLiteral("0|0|-|-"));
     }
 
-    void addressChecksBeforeTheSave() {
+    void addressChecksBeforeTheSave()
+    {
         setup({QStringLiteral(
             "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1")});
         auto form = tela(1);
@@ -359,7 +375,8 @@ private Q_SLOTS:
 
     // --- The chamber destination check ---------------------------------------------------------------
 
-    void destinationDecision_data() {
+    void destinationDecision_data()
+    {
         QTest::addColumn<int>("camara");
         QTest::addColumn<int>("qtde");
         QTest::addColumn<int>("rebaixado");
@@ -383,7 +400,8 @@ private Q_SLOTS:
             << QStringLiteral("P1");
         QTest::newRow("same destination") << 2 << 3 << 0 << 2 << QString() << 1 << QStringLiteral("P2");
     }
-    void destinationDecision() {
+    void destinationDecision()
+    {
         QFETCH(int, camara);
         QFETCH(int, qtde);
         QFETCH(int, rebaixado);
@@ -410,7 +428,8 @@ private Q_SLOTS:
 
     // Record 10 A (UE) into C01-T01, which holds record 5 (UE) in a chamber where record 6 A lost
     // UE: the question, then the reasons dialog over the three halves of the address.
-    void reasonsDialog_data() {
+    void reasonsDialog_data()
+    {
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<bool>("confirma");      // the question
         QTest::addColumn<QStringList>("marcar"); // reasons checked in the dialog
@@ -444,7 +463,8 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("HEMATOMA"), QStringLiteral("MISTURA"), QStringLiteral("TESTE")}
             << false << 0;
     }
-    void reasonsDialog() {
+    void reasonsDialog()
+    {
         QFETCH(QStringList, preparo);
         QFETCH(bool, confirma);
         QFETCH(QStringList, marcar);
@@ -508,7 +528,8 @@ private Q_SLOTS:
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 
-    void reasonsDropDownCodesAndDescriptions() {
+    void reasonsDropDownCodesAndDescriptions()
+    {
         ContextoMotivos contexto;
         contexto.prioridade = 1;
         contexto.siglaDestino = QStringLiteral("UE");
@@ -549,7 +570,8 @@ private Q_SLOTS:
 
     // --- Reversal --------------------------------------------------------------------------------
 
-    void reversal_data() {
+    void reversal_data()
+    {
         QTest::addColumn<int>("empresa");
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<int>("id");
@@ -574,7 +596,8 @@ private Q_SLOTS:
                                           "WHERE id_registro_abate = 35")}
             << 35 << QStringLiteral("AB") << QStringLiteral("0105");
     }
-    void reversal() {
+    void reversal()
+    {
         QFETCH(int, empresa);
         QFETCH(QStringList, preparo);
         QFETCH(int, id);
@@ -603,7 +626,8 @@ private Q_SLOTS:
                  QStringLiteral("1"));
     }
 
-    void reversalOnlyOfWhatWasShown_data() {
+    void reversalOnlyOfWhatWasShown_data()
+    {
         QTest::addColumn<QByteArray>("estacaoTrabalho");
         QTest::addColumn<bool>("outraGravacao");
         QTest::addColumn<QString>("mensagem");
@@ -612,7 +636,8 @@ private Q_SLOTS:
         QTest::newRow("another station classified since")
             << QByteArray("ESTACAO01") << true << EstornoClassificacao::mensagemListaMudou();
     }
-    void reversalOnlyOfWhatWasShown() {
+    void reversalOnlyOfWhatWasShown()
+    {
         QFETCH(QByteArray, estacaoTrabalho);
         QFETCH(bool, outraGravacao);
         QFETCH(QString, mensagem);
@@ -638,7 +663,8 @@ private Q_SLOTS:
 
     // --- The notice timer never answers a question -------------------------------------------------
 
-    void noticeTimerNeverAnswersAQuestion() {
+    void noticeTimerNeverAnswersAQuestion()
+    {
         auto form = tela(1);
         bool respondida = false;
         QTimer::singleShot(0, form.get(), [&] {
@@ -657,7 +683,8 @@ private Q_SLOTS:
 
     // --- Many stations storing at once -------------------------------------------------------------
 
-    void manyStationsNeverOverFill_data() {
+    void manyStationsNeverOverFill_data()
+    {
         QTest::addColumn<QString>("preparo");
         QTest::addColumn<int>("endereco");
         QTest::addColumn<int>("guardados");
@@ -670,7 +697,8 @@ private Q_SLOTS:
         QTest::newRow("chamber one place from capacity")
             << QStringLiteral("UPDATE kolma_mat.camara SET capacidade = 1 WHERE id_camara = 7") << 18 << 1;
     }
-    void manyStationsNeverOverFill() {
+    void manyStationsNeverOverFill()
+    {
         QFETCH(QString, preparo);
         QFETCH(int, endereco);
         QFETCH(int, guardados);

@@ -48,8 +48,9 @@ class TestData : public QObject {
 
     int auditRows()
     {
-        return plant->scalar(QStringLiteral("SELECT count(*) FROM kolma.log_kolma WHERE usuario = :u"),
-                             {{QStringLiteral("u"), plant->operatorUser()}})
+        return plant
+            ->scalar(QStringLiteral("SELECT count(*) FROM kolma.log_kolma WHERE usuario = :u"),
+                     {{QStringLiteral("u"), plant->operatorUser()}})
             .toInt();
     }
 
@@ -57,20 +58,24 @@ private Q_SLOTS:
     void initTestCase()
     {
         plant = std::make_unique<TestPlant>();
-        plant->exec(QStringLiteral("CREATE TABLE kolma.teste_valor (id integer PRIMARY KEY, texto varchar(20), "
-                                   "ativo smallint)"));
-        plant->exec(QStringLiteral("INSERT INTO kolma.teste_valor VALUES (1, 'um', 1), (2, NULL, 1), (3, 'tres', 0)"));
+        plant->exec(
+            QStringLiteral("CREATE TABLE kolma.teste_valor (id integer PRIMARY KEY, texto varchar(20), "
+                           "ativo smallint)"));
+        plant->exec(QStringLiteral(
+            "INSERT INTO kolma.teste_valor VALUES (1, 'um', 1), (2, NULL, 1), (3, 'tres', 0)"));
         plant->exec(QStringLiteral("CREATE TABLE kolma.teste_numeros (p2 numeric(2,0), p4 numeric(4,0), "
                                    "p8 numeric(8,0), p18 numeric(18,0), peso numeric(12,3), livre numeric, "
                                    "i2 smallint, i4 integer, i8 bigint, quando timestamp(0), dia date)"));
-        plant->exec(QStringLiteral("INSERT INTO kolma.teste_numeros VALUES (12, 1234, 12345678, 123456789012345678, "
-                                   "1234.567, 42, 7, 8, 9000000000, '2026-01-02 03:04:05', '2026-01-02'), "
-                                   "(NULL, NULL, NULL, NULL, NULL, 2.5, NULL, NULL, NULL, NULL, NULL)"));
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma.teste_numeros VALUES (12, 1234, 12345678, 123456789012345678, "
+                           "1234.567, 42, 7, 8, 9000000000, '2026-01-02 03:04:05', '2026-01-02'), "
+                           "(NULL, NULL, NULL, NULL, NULL, 2.5, NULL, NULL, NULL, NULL, NULL)"));
         plant->exec(QStringLiteral("GRANT SELECT ON kolma.teste_valor, kolma.teste_numeros TO kolma_user"));
         // Ends the calling session as a server restart would, in the middle of a statement.
-        plant->exec(QStringLiteral("CREATE FUNCTION kolma.teste_derruba() RETURNS integer LANGUAGE plpgsql SECURITY "
-                                   "DEFINER AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
-                                   "PERFORM pg_sleep(5); RETURN 0; END $$"));
+        plant->exec(
+            QStringLiteral("CREATE FUNCTION kolma.teste_derruba() RETURNS integer LANGUAGE plpgsql SECURITY "
+                           "DEFINER AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); "
+                           "PERFORM pg_sleep(5); RETURN 0; END $$"));
         plant->exec(QStringLiteral("GRANT EXECUTE ON FUNCTION kolma.teste_derruba() TO kolma_user"));
     }
     void init() { failOnUnexpectedWarnings(); }
@@ -96,7 +101,8 @@ private Q_SLOTS:
         connect(company);
         QCOMPARE(EmpresaAtual(session()), expected);
         // The operator's rights come through the role; the operator stays the session user.
-        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(), QStringLiteral("kolma_user"));
+        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(),
+                 QStringLiteral("kolma_user"));
         QCOMPARE(UsuarioBanco(session()), plant->operatorUser());
         library->SetEmpresa(7);
         QCOMPARE(EmpresaAtual(session()), 7);
@@ -129,16 +135,17 @@ private Q_SLOTS:
         const QString log = serverLogFile();
         QVERIFY2(!log.isEmpty(), "the server's log file was not found");
         const QString role = plant->operatorUser();
-        for (const char* setting : {"log_statement = 'all'", "log_min_duration_statement = 0",
-                                    "log_min_error_statement = 'debug5'", "log_parameter_max_length = -1",
-                                    "log_parameter_max_length_on_error = -1"})
+        for (const char* setting :
+             {"log_statement = 'all'", "log_min_duration_statement = 0", "log_min_error_statement = 'debug5'",
+              "log_parameter_max_length = -1", "log_parameter_max_length_on_error = -1"})
             plant->exec(QStringLiteral("ALTER ROLE %1 SET %2").arg(role, QLatin1String(setting)));
         const qint64 start = QFileInfo(log).size();
 
         const QString right = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
         const QString wrong = QStringLiteral("WRONG%1").arg(QDateTime::currentMSecsSinceEpoch());
         connect(QStringLiteral("1")); // with the right one
-        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(), QStringLiteral("kolma_user"));
+        QCOMPARE(Query(session(), QStringLiteral("SELECT CURRENT_USER")).scalar().toString(),
+                 QStringLiteral("kolma_user"));
         {
             ScopedEnv wrongPassword("KOLMA_ROLE_PASSWORD", wrong.toUtf8());
             QVERIFY_THROWS_EXCEPTION(DbError, connect(QStringLiteral("1")));
@@ -169,7 +176,8 @@ private Q_SLOTS:
             QFAIL("connected with a wrong password");
         } catch (const DbError& error) {
             QVERIFY(error.isConnectionLost());
-            QVERIFY2(error.message().contains(QStringLiteral("password authentication failed")), error.what());
+            QVERIFY2(error.message().contains(QStringLiteral("password authentication failed")),
+                     error.what());
         }
     }
 
@@ -212,7 +220,8 @@ private Q_SLOTS:
         ScopedEnv pgUser("PGUSER", source == QLatin1String("PGUSER") ? user : QByteArray());
         ScopedEnv pgPassword("PGPASSWORD", source == QLatin1String("PGPASSWORD") ? password : QByteArray());
         ScopedEnv pgPassFile("PGPASSFILE", passFile.toUtf8());
-        ScopedEnv pgService("PGSERVICE", source == QLatin1String("PGSERVICE") ? QByteArray("kolma") : QByteArray());
+        ScopedEnv pgService("PGSERVICE",
+                            source == QLatin1String("PGSERVICE") ? QByteArray("kolma") : QByteArray());
         ScopedEnv pgServiceFile("PGSERVICEFILE", service.fileName().toUtf8());
 
         library.reset(); // one DBXConnection at a time
@@ -239,20 +248,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serverName");
         QTest::addColumn<QString>("setting"); // a session setting, and its value
         QTest::addColumn<QString>("expected");
-        QTest::newRow("quoted application name")
-            << base + " application_name='Estacao 1'" << "application_name" << "Estacao 1";
+        QTest::newRow("quoted application name") << base + " application_name='Estacao 1'"
+                                                 << "application_name"
+                                                 << "Estacao 1";
         QTest::newRow("quoted options") << base + " options='-c statement_timeout=5000'"
-                                        << "statement_timeout" << "5s";
-        QTest::newRow("quote inside a value")
-            << base + " application_name='Esta\\'cao'" << "application_name" << "Esta'cao";
-        QTest::newRow("uri") << uri << "application_name" << "ClassificacaoFinal";
-        QTest::newRow("uri with parameters")
-            << uri + "?application_name=Estacao%202&connect_timeout=5" << "application_name" << "Estacao 2";
+                                        << "statement_timeout"
+                                        << "5s";
+        QTest::newRow("quote inside a value") << base + " application_name='Esta\\'cao'"
+                                              << "application_name"
+                                              << "Esta'cao";
+        QTest::newRow("uri") << uri << "application_name"
+                             << "ClassificacaoFinal";
+        QTest::newRow("uri with parameters") << uri + "?application_name=Estacao%202&connect_timeout=5"
+                                             << "application_name"
+                                             << "Estacao 2";
         // The login comes only from USER NAME and PASSWORD.
-        QTest::newRow("user keyword ignored") << base + " user=postgres" << "session_user" << "";
+        QTest::newRow("user keyword ignored") << base + " user=postgres"
+                                              << "session_user"
+                                              << "";
         QTest::newRow("uri user ignored")
             << QStringLiteral("postgresql://postgres:x@%1:%2/%3").arg(host, port, plant->databaseName())
-            << "session_user" << "";
+            << "session_user"
+            << "";
     }
     void serverNameForms()
     {
@@ -265,11 +282,13 @@ private Q_SLOTS:
         session().setUserName(plant->operatorUser());
         session().setPassword(plant->operatorPassword());
         session().open();
-        QCOMPARE(Query(session(), QStringLiteral("SELECT current_database()")).scalar().toString(), plant->databaseName());
+        QCOMPARE(Query(session(), QStringLiteral("SELECT current_database()")).scalar().toString(),
+                 plant->databaseName());
         const QString sql = setting == QLatin1String("session_user")
                                 ? QStringLiteral("SELECT session_user")
                                 : QStringLiteral("SELECT current_setting('%1')").arg(setting);
-        QCOMPARE(Query(session(), sql).scalar().toString(), expected.isEmpty() ? plant->operatorUser() : expected);
+        QCOMPARE(Query(session(), sql).scalar().toString(),
+                 expected.isEmpty() ? plant->operatorUser() : expected);
     }
 
     void badServerNameNeverShowsAPassword_data()
@@ -292,7 +311,8 @@ private Q_SLOTS:
             session().open();
             QFAIL("connected with a broken SERVER NAME");
         } catch (const DbError& error) {
-            QVERIFY2(error.message().startsWith(QStringLiteral("Parâmetro SERVER NAME inválido")), error.what());
+            QVERIFY2(error.message().startsWith(QStringLiteral("Parâmetro SERVER NAME inválido")),
+                     error.what());
             QVERIFY2(!error.message().contains(QStringLiteral("Segredo123")), error.what());
             QVERIFY(!error.message().contains(plant->operatorPassword()));
         }
@@ -311,9 +331,11 @@ private Q_SLOTS:
     {
         connect(QStringLiteral("1"));
         const QString table = QStringLiteral("KOLMA.TESTE_VALOR");
-        const QVariant found = ConsultaValor(session(), table, QStringLiteral("TEXTO"), QStringLiteral("ID"), 1);
+        const QVariant found =
+            ConsultaValor(session(), table, QStringLiteral("TEXTO"), QStringLiteral("ID"), 1);
         QCOMPARE(found.toString(), QStringLiteral("um"));
-        const QVariant nullColumn = ConsultaValor(session(), table, QStringLiteral("TEXTO"), QStringLiteral("ID"), 2);
+        const QVariant nullColumn =
+            ConsultaValor(session(), table, QStringLiteral("TEXTO"), QStringLiteral("ID"), 2);
         QVERIFY(!nullColumn.isNull());
         QCOMPARE(nullColumn.toString(), QString());
         QVERIFY(ConsultaValor(session(), table, QStringLiteral("TEXTO"), QStringLiteral("ID"), 99).isNull());
@@ -341,7 +363,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("rowsWritten");
         QTest::newRow("0 writes") << "UPDATE kolma.config_kolma SET ativa_log_auditoria = 0" << 1;
         QTest::newRow("1 writes nothing") << "UPDATE kolma.config_kolma SET ativa_log_auditoria = 1" << 0;
-        QTest::newRow("null writes nothing") << "UPDATE kolma.config_kolma SET ativa_log_auditoria = NULL" << 0;
+        QTest::newRow("null writes nothing")
+            << "UPDATE kolma.config_kolma SET ativa_log_auditoria = NULL" << 0;
         QTest::newRow("no row writes nothing") << "DELETE FROM kolma.config_kolma" << 0;
     }
     void auditLog()
@@ -357,10 +380,12 @@ private Q_SLOTS:
         GravaLogAuditoria(session(), QStringLiteral("1234"), QStringLiteral("55"), QStringLiteral("66"));
         QCOMPARE(auditRows(), before + rowsWritten);
         if (rowsWritten) {
-            const QString text = plant->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma WHERE usuario = :u "
-                                                              "ORDER BY data DESC LIMIT 1"),
-                                               {{QStringLiteral("u"), plant->operatorUser()}})
-                                     .toString();
+            const QString text =
+                plant
+                    ->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma WHERE usuario = :u "
+                                            "ORDER BY data DESC LIMIT 1"),
+                             {{QStringLiteral("u"), plant->operatorUser()}})
+                    .toString();
             QCOMPARE(text, QStringLiteral("ID_LOTE_ABATE:55; ID_REGISTRO_ABATE:66; Codigo de Barras:1234"));
         }
         plant->exec(QStringLiteral("DELETE FROM kolma.config_kolma"));
@@ -408,16 +433,18 @@ private Q_SLOTS:
             } catch (const AppError& error) {
                 QCOMPARE(error.message(), QStringLiteral("Tipo de dado inválido!"));
             }
-            QCOMPARE(Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777"))
-                         .scalar()
-                         .toInt(),
-                     0);
+            QCOMPARE(
+                Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777"))
+                    .scalar()
+                    .toInt(),
+                0);
             return;
         }
         InsereClausulaIn(session(), 777, value);
         // The list belongs to the session that filled it.
         const QVariant stored =
-            Query(session(), QStringLiteral("SELECT %1 FROM kolma.clausula_in WHERE chave = 777").arg(column)).scalar();
+            Query(session(), QStringLiteral("SELECT %1 FROM kolma.clausula_in WHERE chave = 777").arg(column))
+                .scalar();
         if (column == QLatin1String("numero"))
             QCOMPARE(stored.toDouble(), value.toDouble());
         else if (column == QLatin1String("data"))
@@ -425,9 +452,10 @@ private Q_SLOTS:
         else
             QCOMPARE(stored.toString(), value.toString());
         LimpaClausulaIn(session(), 777);
-        QCOMPARE(
-            Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777")).scalar().toInt(),
-            0);
+        QCOMPARE(Query(session(), QStringLiteral("SELECT count(*) FROM kolma.clausula_in WHERE chave = 777"))
+                     .scalar()
+                     .toInt(),
+                 0);
     }
 
     void resultTypes()
@@ -436,7 +464,9 @@ private Q_SLOTS:
         Query query(session(), QStringLiteral("SELECT * FROM kolma.teste_numeros ORDER BY p2 NULLS LAST"));
         query.exec();
         QVERIFY(query.next());
-        const auto type = [&](const char* name) { return query.fields().at(query.fieldIndex(QString::fromLatin1(name))).type; };
+        const auto type = [&](const char* name) {
+            return query.fields().at(query.fieldIndex(QString::fromLatin1(name))).type;
+        };
         QCOMPARE(type("p2"), FieldType::Int8);
         QCOMPARE(type("P4"), FieldType::Int16);
         QCOMPARE(type("P8"), FieldType::Int32);
@@ -450,7 +480,8 @@ private Q_SLOTS:
         QCOMPARE(query.value(QStringLiteral("PESO")).toDouble(), 1234.567);
         QCOMPARE(query.value(QStringLiteral("LIVRE")).metaType().id(), int(QMetaType::LongLong));
         QCOMPARE(query.value(QStringLiteral("I8")).toLongLong(), 9000000000LL);
-        QCOMPARE(query.value(QStringLiteral("QUANDO")).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        QCOMPARE(query.value(QStringLiteral("QUANDO")).toDateTime(),
+                 QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QCOMPARE(query.value(QStringLiteral("DIA")).toDate(), QDate(2026, 1, 2));
         QVERIFY(query.next());
         QVERIFY(query.value(QStringLiteral("P8")).isNull());
@@ -476,16 +507,23 @@ private Q_SLOTS:
         const QString beyond = QStringLiteral("12345678901234567890");
         QTest::newRow("numeric(20,0) beyond 64 bits") << "numeric(20,0)" << beyond << QVariant(beyond);
         QTest::newRow("numeric(20,0) largest 64-bit")
-            << "numeric(20,0)" << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
-        QTest::newRow("numeric(20,0) one above") << "numeric(20,0)" << "9223372036854775808"
-                                                 << QVariant(QStringLiteral("9223372036854775808"));
+            << "numeric(20,0)"
+            << "9223372036854775807" << QVariant(qlonglong(9223372036854775807LL));
+        QTest::newRow("numeric(20,0) one above")
+            << "numeric(20,0)"
+            << "9223372036854775808" << QVariant(QStringLiteral("9223372036854775808"));
         QTest::newRow("numeric(19,0) smallest 64-bit")
-            << "numeric(19,0)" << "-9223372036854775808" << QVariant(std::numeric_limits<qlonglong>::min());
-        QTest::newRow("numeric(38,0) negative") << "numeric(38,0)" << "-99999999999999999999999999999999999999"
-                                                << QVariant(QStringLiteral("-99999999999999999999999999999999999999"));
-        QTest::newRow("numeric beyond 64 bits") << "numeric" << "123456789012345678901234567890"
-                                                << QVariant(QStringLiteral("123456789012345678901234567890"));
-        QTest::newRow("numeric that fits") << "numeric" << "-42" << QVariant(qlonglong(-42));
+            << "numeric(19,0)"
+            << "-9223372036854775808" << QVariant(std::numeric_limits<qlonglong>::min());
+        QTest::newRow("numeric(38,0) negative")
+            << "numeric(38,0)"
+            << "-99999999999999999999999999999999999999"
+            << QVariant(QStringLiteral("-99999999999999999999999999999999999999"));
+        QTest::newRow("numeric beyond 64 bits")
+            << "numeric"
+            << "123456789012345678901234567890" << QVariant(QStringLiteral("123456789012345678901234567890"));
+        QTest::newRow("numeric that fits") << "numeric"
+                                           << "-42" << QVariant(qlonglong(-42));
     }
     void wideWholeNumbers()
     {
@@ -504,7 +542,8 @@ private Q_SLOTS:
     {
         connect(QStringLiteral("1"));
         session().beginTransaction();
-        QVERIFY_THROWS_EXCEPTION(DbError, Query(session(), QStringLiteral("SELECT * FROM no_such_table")).exec());
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Query(session(), QStringLiteral("SELECT * FROM no_such_table")).exec());
         session().rollback();
         QCOMPARE(Query(session(), QStringLiteral("SELECT 2")).scalar().toInt(), 2);
     }
@@ -566,7 +605,8 @@ private Q_SLOTS:
     void statementsPreparedOncePerSession()
     {
         connect(QStringLiteral("1"));
-        const QString sql = QStringLiteral("SELECT texto, :valor::text ECO FROM kolma.teste_valor WHERE id = :id");
+        const QString sql =
+            QStringLiteral("SELECT texto, :valor::text ECO FROM kolma.teste_valor WHERE id = :id");
         const QString perigoso = QStringLiteral("x'); DROP TABLE kolma.teste_valor; --");
         const auto roda = [&](int id, const QString& valor) -> QString {
             Query q(session(), sql);
@@ -574,22 +614,28 @@ private Q_SLOTS:
             q.bind(QStringLiteral("valor"), valor);
             q.exec();
             [&] { QVERIFY(q.next()); }();
-            return q.value(QStringLiteral("TEXTO")).toString() + QLatin1Char('|') + q.value(QStringLiteral("ECO")).toString();
+            return q.value(QStringLiteral("TEXTO")).toString() + QLatin1Char('|') +
+                   q.value(QStringLiteral("ECO")).toString();
         };
         const auto preparados = [&] {
-            Query q(session(), QStringLiteral("SELECT string_agg(statement, ' / ') FROM pg_prepared_statements WHERE "
-                                              "statement LIKE '%ECO FROM kolma.teste_valor%' AND statement NOT LIKE '%pg_prepared%'"));
+            Query q(
+                session(),
+                QStringLiteral(
+                    "SELECT string_agg(statement, ' / ') FROM pg_prepared_statements WHERE "
+                    "statement LIKE '%ECO FROM kolma.teste_valor%' AND statement NOT LIKE '%pg_prepared%'"));
             return q.scalar().toString();
         };
         QCOMPARE(roda(1, perigoso), QStringLiteral("um|") + perigoso);
         QCOMPARE(roda(3, QStringLiteral("dois")), QStringLiteral("tres|dois"));
         // One prepared statement, the program's text with numbered parameters, no value in it.
-        QCOMPARE(preparados(), QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
+        QCOMPARE(preparados(),
+                 QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
         const int pid = Query(session(), QStringLiteral("SELECT pg_backend_pid()")).scalar().toInt();
         plant->exec(QStringLiteral("SELECT pg_terminate_backend(:pid)"), {{QStringLiteral("pid"), pid}});
         QVERIFY_THROWS_EXCEPTION(DbError, Query(session(), QStringLiteral("SELECT 1")).exec());
         QCOMPARE(roda(1, QStringLiteral("de novo")), QStringLiteral("um|de novo"));
-        QCOMPARE(preparados(), QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
+        QCOMPARE(preparados(),
+                 QStringLiteral("SELECT texto, $1::text ECO FROM kolma.teste_valor WHERE id = $2"));
     }
 
     void droppedConnectionReopens()

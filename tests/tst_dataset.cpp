@@ -19,8 +19,9 @@ class TestDataSet : public QObject {
 
     void openRecord(CachedDataSet& data, int id)
     {
-        data.open(session(), QStringLiteral("SELECT R.ID, R.NOME, R.PESO, R.FLAG, R.EXTRA FROM KOLMA.TESTE_REG R "
-                                            "WHERE R.ID = :ID"),
+        data.open(session(),
+                  QStringLiteral("SELECT R.ID, R.NOME, R.PESO, R.FLAG, R.EXTRA FROM KOLMA.TESTE_REG R "
+                                 "WHERE R.ID = :ID"),
                   {{QStringLiteral("ID"), id}});
         data.setUpdateTable(QStringLiteral("KOLMA.TESTE_REG"));
         SetFlagKey(data, {QStringLiteral("ID")});
@@ -40,11 +41,14 @@ private Q_SLOTS:
             "flag smallint, extra varchar(30))"));
         plant->exec(QStringLiteral(
             "CREATE FUNCTION kolma.teste_recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-            "IF NEW.nome = 'RECUSAR' THEN RAISE EXCEPTION 'Registro recusado pela regra'; END IF; RETURN NEW; END $$"));
-        plant->exec(QStringLiteral("CREATE TRIGGER teste_recusa BEFORE UPDATE ON kolma.teste_reg FOR EACH ROW "
-                                   "EXECUTE FUNCTION kolma.teste_recusa()"));
+            "IF NEW.nome = 'RECUSAR' THEN RAISE EXCEPTION 'Registro recusado pela regra'; END IF; RETURN "
+            "NEW; END $$"));
+        plant->exec(
+            QStringLiteral("CREATE TRIGGER teste_recusa BEFORE UPDATE ON kolma.teste_reg FOR EACH ROW "
+                           "EXECUTE FUNCTION kolma.teste_recusa()"));
         plant->exec(QStringLiteral("CREATE TABLE kolma.teste_outro (id integer)"));
-        plant->exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON kolma.teste_reg, kolma.teste_outro TO kolma_user"));
+        plant->exec(QStringLiteral(
+            "GRANT SELECT, INSERT, UPDATE, DELETE ON kolma.teste_reg, kolma.teste_outro TO kolma_user"));
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary();
     }
@@ -53,7 +57,8 @@ private Q_SLOTS:
         failOnUnexpectedWarnings();
         plant->exec(QStringLiteral("DELETE FROM kolma.teste_reg"));
         plant->exec(QStringLiteral("DELETE FROM kolma.teste_outro"));
-        plant->exec(QStringLiteral("INSERT INTO kolma.teste_reg VALUES (1, 'um', 10.5, 0, 'x'), (2, 'dois', 20, 0, 'y')"));
+        plant->exec(QStringLiteral(
+            "INSERT INTO kolma.teste_reg VALUES (1, 'um', 10.5, 0, 'x'), (2, 'dois', 20, 0, 'y')"));
     }
     void cleanupTestCase()
     {
@@ -154,7 +159,7 @@ private Q_SLOTS:
 
     void secondApplyIsANoOp_data()
     {
-        QTest::addColumn<int>("acao"); // what the reconcile hook answers for a refused row
+        QTest::addColumn<int>("acao");        // what the reconcile hook answers for a refused row
         QTest::addColumn<int>("aposSegunda"); // after-apply steps once the second apply has run
         QTest::newRow("everything applied") << -1 << 1;
         QTest::newRow("refused row dropped") << int(CachedDataSet::ReconcileAction::Cancel) << 1;
@@ -234,7 +239,8 @@ private Q_SLOTS:
             data.next();
         }
         QCOMPARE(seen, 2);
-        QVERIFY_THROWS_EXCEPTION(AppError, data.setValue(QStringLiteral("NOME"), QStringLiteral("sem edição")));
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 data.setValue(QStringLiteral("NOME"), QStringLiteral("sem edição")));
     }
 };
 

@@ -135,7 +135,8 @@ private Q_SLOTS:
         QStringList items;
         for (QAction* action : form.Main_PopupMenu->actions())
             items << action->objectName() + QLatin1Char('=') + action->text() + QLatin1Char('/') +
-                         action->shortcut().toString() + (action->isVisible() ? QString() : QStringLiteral(" hidden"));
+                         action->shortcut().toString() +
+                         (action->isVisible() ? QString() : QStringLiteral(" hidden"));
         QCOMPARE(items, (QStringList{QStringLiteral("Localizar=Localizar/F9 hidden"),
                                      QStringLiteral("LimparFiltro=Limpar Filtro/F10 hidden"),
                                      QStringLiteral("N2=/"), QStringLiteral("Sair1=&Sair/Ctrl+S")}));
@@ -266,7 +267,8 @@ private Q_SLOTS:
         QTest::newRow("OK on the first") << int(ModalWatcher::Answer::Kind::Ok) << "PRN"
                                          << "PRN";
         // Closed by the window's button: the caller still reads the port shown; porta stays.
-        QTest::newRow("close button") << int(ModalWatcher::Answer::Kind::Close) << "PRN" << "";
+        QTest::newRow("close button") << int(ModalWatcher::Answer::Kind::Close) << "PRN"
+                                      << "";
     }
     void portQuestion()
     {
@@ -339,8 +341,9 @@ private Q_SLOTS:
         if (withAplay) {
             QFile aplay(bin.filePath(QStringLiteral("aplay")));
             QVERIFY(aplay.open(QIODevice::WriteOnly));
-            aplay.write(QStringLiteral("#!/bin/sh\necho 'aplay: no sound card' >&2\nprintf '%s\\n' \"$@\" > '%1.tmp'\n"
-                                       "mv '%1.tmp' '%1'\n")
+            aplay.write(QStringLiteral(
+                            "#!/bin/sh\necho 'aplay: no sound card' >&2\nprintf '%s\\n' \"$@\" > '%1.tmp'\n"
+                            "mv '%1.tmp' '%1'\n")
                             .arg(called)
                             .toUtf8());
             aplay.close();

@@ -11,9 +11,9 @@
 #include "platform/FakePrinterPorts.h"
 #include "platform/FakeReaderPort.h"
 #include "platform/PrinterPorts.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/ParametrosClassificacao.h"
-#include "station/screen/TF_ClassificacaoFinal.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
@@ -52,7 +52,8 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
                            QStringLiteral("kolma_ven.layout_exp_campo")};
 
 // The three parameters every data query has; the values ride on a VALUES list.
-QString consulta(const QString& linhas, const QString& colunas, const QString& extra = {}) {
+QString consulta(const QString& linhas, const QString& colunas, const QString& extra = {})
+{
     return QStringLiteral("SELECT v.* FROM (VALUES %1) v(%2) CROSS JOIN (SELECT CAST(:CRACHA AS text) c, "
                           "CAST(:DATA_ABATE AS date) d, CAST(:EMPRESA AS integer) e %3) p")
         .arg(linhas, colunas, extra);
@@ -63,7 +64,8 @@ class ProgressoGravado : public ProgressoEtiquetas {
 public:
     void mostrarLegenda(bool visivel) override { legenda = visivel; }
     void mostrarBarra(bool visivel) override { barra = visivel; }
-    void iniciar(int m) override {
+    void iniciar(int m) override
+    {
         maximo = m;
         avancos = 0;
     }
@@ -78,7 +80,8 @@ public:
 // A listening socket whose accept queue is full: the next connection never completes.
 class ServidorLotado {
 public:
-    ServidorLotado() {
+    ServidorLotado()
+    {
         m_servidor = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -96,7 +99,8 @@ public:
         }
         QThread::msleep(100);
     }
-    ~ServidorLotado() {
+    ~ServidorLotado()
+    {
         for (int c : std::as_const(m_clientes))
             ::close(c);
         ::close(m_servidor);
@@ -120,13 +124,15 @@ class TestLabels : public QObject {
 
     QString arquivo(const QString& porta) const { return temp.filePath(porta + QStringLiteral(".prn")); }
 
-    QByteArray impresso(const QString& porta) const {
+    QByteArray impresso(const QString& porta) const
+    {
         QFile f(arquivo(porta));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
     // Port names and their devices; LPT1 and LPT2 write to files unless a test says otherwise.
-    void mapearPortas(const QMap<QString, QString>& outras = {}) {
+    void mapearPortas(const QMap<QString, QString>& outras = {})
+    {
         QFile::remove(settingsPath);
         QSettings ini(settingsPath, QSettings::IniFormat);
         ini.setValue(QStringLiteral("ports/LPT1"), arquivo(QStringLiteral("LPT1")));
@@ -139,7 +145,8 @@ class TestLabels : public QObject {
     Connection& conexao() { return Global_Library->DBXConnection; }
 
     // A field layout: fields as "register|type|content|format|size" separated by ";".
-    void layoutCampos(int id, const QString& sql, const QString& campos) {
+    void layoutCampos(int id, const QString& sql, const QString& campos)
+    {
         plant->exec(
             QStringLiteral(
                 "INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql) "
@@ -172,7 +179,8 @@ class TestLabels : public QObject {
         }
     }
 
-    void layoutTemplate(int id, const QString& sql, const QVariant& t203, const QVariant& t300 = {}) {
+    void layoutTemplate(int id, const QString& sql, const QVariant& t203, const QVariant& t300 = {})
+    {
         plant->exec(
             QStringLiteral(
                 "INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, "
@@ -184,14 +192,16 @@ class TestLabels : public QObject {
              {QStringLiteral("t300"), t300}});
     }
 
-    void definirResolucao(const QVariant& codigo) {
+    void definirResolucao(const QVariant& codigo)
+    {
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET resolucao_impressora_zebra = "
                                    "CAST(:c AS varchar) WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"),
                     {{QStringLiteral("c"), codigo}});
     }
 
     // A job of company 1 on printer 1 (LPT1, piece 1) with one copy.
-    std::unique_ptr<TImprimeEtqClass> job(PrinterPorts& portas, int layout) {
+    std::unique_ptr<TImprimeEtqClass> job(PrinterPorts& portas, int layout)
+    {
         auto j = std::make_unique<TImprimeEtqClass>(conexao(), portas);
         j->IDLayout = layout;
         j->DataAbate = QDate::currentDate();
@@ -201,7 +211,8 @@ class TestLabels : public QObject {
         return j;
     }
 
-    QString erroDe(const std::function<void()>& f) {
+    QString erroDe(const std::function<void()>& f)
+    {
         try {
             f();
         } catch (const AppError& e) {
@@ -210,7 +221,8 @@ class TestLabels : public QObject {
         return {};
     }
 
-    std::unique_ptr<TF_ClassificacaoFinal> tela() {
+    std::unique_ptr<TF_ClassificacaoFinal> tela()
+    {
         qputenv("ClientName", "ESTACAO01");
         library->SetEmpresa(1);
         auto form = std::make_unique<TF_ClassificacaoFinal>();
@@ -227,13 +239,15 @@ class TestLabels : public QObject {
     }
 
     // Record 10 half A saved through the station (addressing and the half-order rule off).
-    void salvarRegistro10(TF_ClassificacaoFinal& form) {
+    void salvarRegistro10(TF_ClassificacaoFinal& form)
+    {
         form.EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
         form.LocalizaRegistroAbate();
         form.B_GravaClick();
     }
 
-    QString registro10(const QString& colunas) {
+    QString registro10(const QString& colunas)
+    {
         return plant
             ->scalar(
                 QStringLiteral(
@@ -243,7 +257,8 @@ class TestLabels : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         settingsPath = temp.filePath(QStringLiteral("station.ini"));
@@ -254,7 +269,8 @@ private Q_SLOTS:
         plant->keepTables(kTabelas);
         hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
     }
-    void init() {
+    void init()
+    {
         failOnUnexpectedWarnings();
         for (const char* porta : {"LPT1", "LPT2"})
             QFile::remove(arquivo(QLatin1String(porta)));
@@ -262,7 +278,8 @@ private Q_SLOTS:
         library->SetEmpresa(1);
     }
     void cleanup() { plant->restoreTables(); }
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         Global_Library = nullptr;
         library.reset();
         plant.reset();
@@ -270,7 +287,8 @@ private Q_SLOTS:
 
     // --- Field layouts --------------------------------------------------------------------------
 
-    void fieldLayout_data() {
+    void fieldLayout_data()
+    {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("campos");
         QTest::addColumn<QByteArray>("esperado");
@@ -310,7 +328,8 @@ private Q_SLOTS:
             << QByteArray("Pe\xE7"
                           "a\r\n");
     }
-    void fieldLayout() {
+    void fieldLayout()
+    {
         QFETCH(QString, sql);
         QFETCH(QString, campos);
         QFETCH(QByteArray, esperado);
@@ -329,7 +348,8 @@ private Q_SLOTS:
 
     // The statement the fields build: constants start their line with a CR, aliases per
     // register, columns as quoted identifiers, numbers through the plant's TO_CHAR with NLS.
-    void fieldLayoutStatement() {
+    void fieldLayoutStatement()
+    {
         const QList<FieldInfo> colunas{FieldInfo{QStringLiteral("NOME"), FieldType::String},
                                        FieldInfo{QStringLiteral("PESO"), FieldType::Float},
                                        FieldInfo{QStringLiteral("DATA"), FieldType::DateTime},
@@ -354,7 +374,8 @@ private Q_SLOTS:
                  QStringLiteral("SELECT NULL LINHA FROM (SELECT 1\n) ETQ"));
     }
 
-    void fieldLayoutWithMissingColumn() {
+    void fieldLayoutWithMissingColumn()
+    {
         layoutCampos(902, consulta(QStringLiteral("(1, 'X'::varchar)"), QStringLiteral("origem, nome")),
                      QStringLiteral("1|V|NADA||3"));
         PrinterPorts portas;
@@ -367,7 +388,8 @@ private Q_SLOTS:
 
     // --- Template layouts -----------------------------------------------------------------------
 
-    void templateLayout_data() {
+    void templateLayout_data()
+    {
         QTest::addColumn<QVariant>("t203");
         QTest::addColumn<QVariant>("t300");
         QTest::addColumn<QVariant>("resolucao");
@@ -398,7 +420,8 @@ private Q_SLOTS:
             << QVariant(QStringLiteral("203 <<CRACHA>>")) << QVariant() << QVariant() << QByteArray()
             << QString();
     }
-    void templateLayout() {
+    void templateLayout()
+    {
         QFETCH(QVariant, t203);
         QFETCH(QVariant, t300);
         QFETCH(QVariant, resolucao);
@@ -429,7 +452,8 @@ private Q_SLOTS:
         QVERIFY(!progresso.legenda);
     }
 
-    void templateLayoutMessages() {
+    void templateLayoutMessages()
+    {
         PrinterPorts portas;
         auto j = job(portas, 904);
         QCOMPARE(erroDe([&] { j->ImprimirEtiquetaTemplate(nullptr, {}, QStringLiteral("LPT1"), {}, 904); }),
@@ -452,7 +476,8 @@ private Q_SLOTS:
 
     // --- The printing plan and the layout check --------------------------------------------------
 
-    void printingPlan_data() {
+    void printingPlan_data()
+    {
         QTest::addColumn<QVariantList>("valores"); // simultaneous, P1 T/PA/D, P2 T/PA/D, copies
         QTest::addColumn<QString>("porta2");
         QTest::addColumn<QString>("pecas1");
@@ -476,7 +501,8 @@ private Q_SLOTS:
         QTest::newRow("null copies: one") << QVariantList{0, 0, 0, 0, 0, 0, 0, QVariant()} << QString()
                                           << QStringLiteral("1,2,3") << QString() << false << 1;
     }
-    void printingPlan() {
+    void printingPlan()
+    {
         QFETCH(QVariantList, valores);
         QFETCH(QString, porta2);
         QFETCH(QString, pecas1);
@@ -508,7 +534,8 @@ private Q_SLOTS:
         QVERIFY(j.ExecRegistraImpressao);
     }
 
-    void layoutCheck_data() {
+    void layoutCheck_data()
+    {
         QTest::addColumn<QVariant>("layout");
         QTest::addColumn<QVariant>("ativo");
         QTest::addColumn<QString>("mensagem");
@@ -525,7 +552,8 @@ private Q_SLOTS:
             << 10;
         QTest::newRow("active layout") << QVariant(5) << QVariant(1) << QString() << 0;
     }
-    void layoutCheck() {
+    void layoutCheck()
+    {
         QFETCH(QVariant, layout);
         QFETCH(QVariant, ativo);
         QFETCH(QString, mensagem);
@@ -554,7 +582,8 @@ private Q_SLOTS:
     // --- The job -----------------------------------------------------------------------------
 
     // Copies are passes over all rows; the gauge's maximum is the copies, advanced per row.
-    void jobCopies() {
+    void jobCopies()
+    {
         layoutCampos(905,
                      consulta(QStringLiteral("(1, 'R1'::varchar), (1, 'R2'::varchar)"),
                               QStringLiteral("origem, nome")),
@@ -575,7 +604,8 @@ private Q_SLOTS:
     }
 
     // Which printers print, with which pieces, and the half bound only where the query has it.
-    void jobPrinters_data() {
+    void jobPrinters_data()
+    {
         QTest::addColumn<QString>("pecas1");
         QTest::addColumn<QString>("pecas2");
         QTest::addColumn<QString>("porta");
@@ -602,7 +632,8 @@ private Q_SLOTS:
             << QStringLiteral("3") << QString() << QString() << QStringLiteral("A") << false
             << QByteArray("3-\r\n") << QByteArray();
     }
-    void jobPrinters() {
+    void jobPrinters()
+    {
         QFETCH(QString, pecas1);
         QFETCH(QString, pecas2);
         QFETCH(QString, porta);
@@ -632,7 +663,8 @@ private Q_SLOTS:
     }
 
     // First printing and second copy, matched by the badge's first four characters.
-    void registration_data() {
+    void registration_data()
+    {
         QTest::addColumn<QVariant>("imprimiu");
         QTest::addColumn<bool>("segundaVia");
         QTest::addColumn<QString>("esperado"); // imprimiu|segunda_via|usuario set|data set|procedencia copied
@@ -642,7 +674,8 @@ private Q_SLOTS:
         QTest::newRow("second copy of a record never printed counts as its first printing")
             << QVariant() << true << QStringLiteral("1|f|f|t");
     }
-    void registration() {
+    void registration()
+    {
         QFETCH(QVariant, imprimiu);
         QFETCH(bool, segundaVia);
         QFETCH(QString, esperado);
@@ -674,7 +707,8 @@ private Q_SLOTS:
 
     // Each failure of a template label's port has its own message, and a port that does not
     // answer fails within its time instead of holding the station.
-    void portFailures_data() {
+    void portFailures_data()
+    {
         QTest::addColumn<QString>("dispositivo"); // device of LPT1; {temp}: the test's folder
         QTest::addColumn<int>("falhaSimulada");   // -1: real port; else the step of a fake one
         QTest::addColumn<QString>("mensagem");
@@ -700,7 +734,8 @@ private Q_SLOTS:
         QTest::newRow("close fails") << QString() << int(PrinterPort::Step::Close)
                                      << QStringLiteral("Problemas ao fechar a conexão com a impressora !");
     }
-    void portFailures() {
+    void portFailures()
+    {
         QFETCH(QString, dispositivo);
         QFETCH(int, falhaSimulada);
         QFETCH(QString, mensagem);
@@ -752,7 +787,8 @@ private Q_SLOTS:
     }
 
     // Field layouts report the port's input/output error.
-    void fieldLayoutPortError() {
+    void fieldLayoutPortError()
+    {
         layoutCampos(908, consulta(QStringLiteral("(1, 'X'::varchar)"), QStringLiteral("origem, nome")),
                      QStringLiteral("1|V|NOME||1"));
         mapearPortas({{QStringLiteral("LPT1"), temp.filePath(QStringLiteral("nada/lp0"))}});
@@ -771,7 +807,8 @@ private Q_SLOTS:
 
     // A network printer gets the label as UTF-8 with CR LF; a path given as the port name is
     // used as it is.
-    void networkAndPathPorts() {
+    void networkAndPathPorts()
+    {
         layoutTemplate(909, consulta(QStringLiteral("(1)"), QStringLiteral("origem")),
                        QStringLiteral("^XAç^XZ"));
         definirResolucao(QStringLiteral("1"));
@@ -798,7 +835,8 @@ private Q_SLOTS:
 
     // The demo's field layout for company 2: one label per half and cut, 8 lines each, numbers
     // with decimal comma.
-    void demoFieldLayout() {
+    void demoFieldLayout()
+    {
         library->SetEmpresa(2);
         const QString carcaca = QStringLiteral(
             " FROM kolma_pec.registro_abate WHERE codigo_empresa = 2 AND data_abate = CURRENT_DATE AND "
@@ -830,7 +868,8 @@ private Q_SLOTS:
     // --- The station -------------------------------------------------------------------------
 
     // A save prints the half's labels on both printers of the plan and registers the printing.
-    void saveWritesLabels() {
+    void saveWritesLabels()
+    {
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         RecordingSoundPlayer sons;
@@ -862,7 +901,8 @@ private Q_SLOTS:
 
     // A printer that fails after a save: its message, the classification kept, nothing registered,
     // and the second printer not reached.
-    void failingPortAfterSave() {
+    void failingPortAfterSave()
+    {
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         mapearPortas({{QStringLiteral("LPT1"), temp.filePath(QStringLiteral("nada/lp0"))}});
@@ -879,7 +919,8 @@ private Q_SLOTS:
     }
 
     // No layout for the company: the check's message only, nothing else, and the save stands.
-    void saveWithoutLayout() {
+    void saveWithoutLayout()
+    {
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0, layout_etiqueta_classificacao = 3 "
                                    "WHERE codigo_empresa = 1"));
@@ -896,7 +937,8 @@ private Q_SLOTS:
     }
 
     // The plan follows the port lists.
-    void portChangeRebuildsThePlan() {
+    void portChangeRebuildsThePlan()
+    {
         RecordingSoundPlayer sons;
         ModalWatcher watcher;
         auto form = tela();

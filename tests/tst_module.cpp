@@ -74,8 +74,9 @@ class TestModule : public QObject {
         if (count.toInt() != 1)
             return QStringLiteral("%1 sessions").arg(count.toInt());
         return plant
-            ->scalar(QStringLiteral("SELECT %1::text FROM pg_stat_activity WHERE application_name = 'minusculas'")
-                         .arg(column))
+            ->scalar(
+                QStringLiteral("SELECT %1::text FROM pg_stat_activity WHERE application_name = 'minusculas'")
+                    .arg(column))
             .toString();
     }
     // The company call with its value, written in place or as the logged text of a parameter.
@@ -88,7 +89,8 @@ class TestModule : public QObject {
     // The server's log: the collector's file when it runs, else the backends' standard error.
     QString serverLogPath()
     {
-        return plant->scalar(QStringLiteral("SELECT COALESCE(pg_current_logfile(), '/proc/self/fd/2')")).toString();
+        return plant->scalar(QStringLiteral("SELECT COALESCE(pg_current_logfile(), '/proc/self/fd/2')"))
+            .toString();
     }
     qint64 serverLogSize(const QString& path)
     {
@@ -105,7 +107,8 @@ class TestModule : public QObject {
                          {{QStringLiteral("p"), path}, {QStringLiteral("o"), offset}})
                 .toByteArray();
         const QString session = QStringLiteral("[%1]").arg(pid);
-        static const QRegularExpression statementLine(QStringLiteral("LOG:  (?:execute [^:]*|statement): (.*)$"));
+        static const QRegularExpression statementLine(
+            QStringLiteral("LOG:  (?:execute [^:]*|statement): (.*)$"));
         static const QRegularExpression parametersLine(QStringLiteral("DETAIL:  parameters: (.*)$"));
         static const QRegularExpression parameter(QStringLiteral("\\$(\\d+) = ('(?:[^']|'')*'|NULL)"));
         QString statement;
@@ -138,8 +141,9 @@ class TestModule : public QObject {
     // statement that meets the dropped session fails with a clear error.
     void reconnect()
     {
-        plant->exec(QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = :u"),
-                    {{QStringLiteral("u"), plant->operatorUser()}});
+        plant->exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE usename = :u"),
+            {{QStringLiteral("u"), plant->operatorUser()}});
         setEmpresa(1);
         QVERIFY2(error().contains(QStringLiteral("conexão")), qPrintable(error()));
     }
@@ -151,7 +155,8 @@ private Q_SLOTS:
         qputenv("ClientName", "ESTACAO01");
         plant = std::make_unique<TestPlant>();
         // A keyboard-type reader: no serial port for the start-up to look for.
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' WHERE estacao = 'ESTACAO01'"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' WHERE estacao = 'ESTACAO01'"));
         QVERIFY2(library.load(), qPrintable(library.errorString()));
         dbSync = reinterpret_cast<DBSyncXEFn>(library.resolve("DBSyncXE"));
         setEmpresa = reinterpret_cast<SetEmpresaFn>(library.resolve("SetEmpresa"));
@@ -189,15 +194,18 @@ private Q_SLOTS:
         QVERIFY2(error().contains(QStringLiteral("password authentication failed")), qPrintable(error()));
         QVERIFY(!error().contains(plant->operatorPassword()));
 
-        connectAs(QStringLiteral("SERVER NAME=host=127.0.0.1 port=1 dbname=nada\r\nUSER NAME=x\r\nPASSWORD=y"));
+        connectAs(
+            QStringLiteral("SERVER NAME=host=127.0.0.1 port=1 dbname=nada\r\nUSER NAME=x\r\nPASSWORD=y"));
         QVERIFY(!error().isEmpty());
 
         // The login comes from the settings text only, never from libpq's environment.
         ScopedEnv pgUser("PGUSER", plant->operatorUser().toUtf8());
         ScopedEnv pgPassword("PGPASSWORD", plant->operatorPassword().toUtf8());
-        connectAs(QStringLiteral("SERVER NAME=%1\r\nPASSWORD=%2").arg(plant->serverName(), plant->operatorPassword()));
+        connectAs(QStringLiteral("SERVER NAME=%1\r\nPASSWORD=%2")
+                      .arg(plant->serverName(), plant->operatorPassword()));
         QCOMPARE(error(), QStringLiteral("Usuário do banco de dados não informado (USER NAME)."));
-        connectAs(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2").arg(plant->serverName(), plant->operatorUser()));
+        connectAs(
+            QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2").arg(plant->serverName(), plant->operatorUser()));
         QCOMPARE(error(), QStringLiteral("Senha do banco de dados não informada (PASSWORD)."));
         setEmpresa(1); // never connected
         QVERIFY(!error().isEmpty());
@@ -206,13 +214,15 @@ private Q_SLOTS:
     void connectsWithLowerCaseNamesAndSetsCompany()
     {
         // The session's own name shows that this connection came from these settings.
-        const QString settings = QStringLiteral("server name=%1 application_name='minusculas'\r\n"
-                                                "User Name=%2\r\npassword=%3\r\ndefault company=12\r\n")
-                                     .arg(plant->serverName(), plant->operatorUser(), plant->operatorPassword());
+        const QString settings =
+            QStringLiteral("server name=%1 application_name='minusculas'\r\n"
+                           "User Name=%2\r\npassword=%3\r\ndefault company=12\r\n")
+                .arg(plant->serverName(), plant->operatorUser(), plant->operatorPassword());
         // The server logs this login's statements with their values, from its next session on.
         plant->exec(QStringLiteral("ALTER ROLE %1 SET log_statement = 'all'").arg(plant->operatorUser()));
-        const auto quiet = qScopeGuard(
-            [this] { plant->exec(QStringLiteral("ALTER ROLE %1 RESET log_statement").arg(plant->operatorUser())); });
+        const auto quiet = qScopeGuard([this] {
+            plant->exec(QStringLiteral("ALTER ROLE %1 RESET log_statement").arg(plant->operatorUser()));
+        });
         const QString log = serverLogPath();
         const qint64 offset = serverLogSize(log);
         connectAs(settings);
@@ -254,7 +264,8 @@ private Q_SLOTS:
         QCOMPARE(error(), QString());
         QCOMPARE(watcher.count(), 1);
         if (opens) {
-            QVERIFY2(watcher.allText().contains(QStringLiteral("Classificação Final")), qPrintable(watcher.allText()));
+            QVERIFY2(watcher.allText().contains(QStringLiteral("Classificação Final")),
+                     qPrintable(watcher.allText()));
         } else {
             QVERIFY2(watcher.allText().contains(
                          QStringLiteral("Data/hora do servidor é muito diferente do computador local.")),
@@ -266,7 +277,8 @@ private Q_SLOTS:
     void searchDialogsAreMadeAtLoadAndStayHidden()
     {
         // Loaded by the earlier calls; LibExit frees them (cleanupTestCase).
-        for (const QString& name : {QStringLiteral("F_PesquisaGlobal7"), QStringLiteral("F_PesquisaGlobal7Report")}) {
+        for (const QString& name :
+             {QStringLiteral("F_PesquisaGlobal7"), QStringLiteral("F_PesquisaGlobal7Report")}) {
             QWidget* dialog = windowNamed(name);
             QVERIFY2(dialog, qPrintable(name));
             QVERIFY(!dialog->isVisible());
@@ -288,8 +300,9 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
         QProcess host;
         host.setProgram(QStringLiteral(KOLMA_BARE_HOST_PATH));
-        host.setArguments(openStation ? QStringList{QStringLiteral(KOLMA_MODULE_PATH), QStringLiteral("--station")}
-                                      : QStringList{QStringLiteral(KOLMA_MODULE_PATH)});
+        host.setArguments(openStation
+                              ? QStringList{QStringLiteral(KOLMA_MODULE_PATH), QStringLiteral("--station")}
+                              : QStringList{QStringLiteral(KOLMA_MODULE_PATH)});
         host.start();
         QVERIFY(host.waitForStarted());
         host.write(plant->settingsText().toLocal8Bit()); // the password never goes on a command line
@@ -313,7 +326,8 @@ private Q_SLOTS:
         QCOMPARE(watcher.allText(), QString());
         int visible = 0;
         for (QWidget* window : QApplication::topLevelWidgets())
-            visible += window->isVisible() && window->windowTitle() == QStringLiteral("Classificação Final") ? 1 : 0;
+            visible +=
+                window->isVisible() && window->windowTitle() == QStringLiteral("Classificação Final") ? 1 : 0;
         QCOMPARE(visible, 2);
         plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
     }

@@ -10,10 +10,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -141,9 +141,11 @@ private Q_SLOTS:
         passFile.close();
         QVERIFY(passFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         ScopedEnv pgUser("PGUSER", source == QLatin1String("PGUSER") ? supervisor.toUtf8() : QByteArray());
-        ScopedEnv pgPassword("PGPASSWORD", source == QLatin1String("PGPASSWORD") ? password.toUtf8() : QByteArray());
-        ScopedEnv pgPassFile("PGPASSFILE", source == QLatin1String("PGPASSFILE") ? passFile.fileName().toUtf8()
-                                                                                 : QByteArray("/nonexistent"));
+        ScopedEnv pgPassword("PGPASSWORD",
+                             source == QLatin1String("PGPASSWORD") ? password.toUtf8() : QByteArray());
+        ScopedEnv pgPassFile("PGPASSFILE", source == QLatin1String("PGPASSFILE")
+                                               ? passFile.fileName().toUtf8()
+                                               : QByteArray("/nonexistent"));
 
         ModalWatcher watcher;
         auto dialog = showDialog();

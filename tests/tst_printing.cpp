@@ -21,8 +21,8 @@
 #include "platform/EstadoImpressoraZpl.h"
 #include "platform/FakeReaderPort.h"
 #include "platform/PrinterPorts.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
@@ -71,7 +71,8 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
 // The network printer simulator as a process, its state changed through its control file.
 class Simulador {
 public:
-    Simulador(const QString& pasta, const QString& modo) : m_pasta(pasta) {
+    Simulador(const QString& pasta, const QString& modo) : m_pasta(pasta)
+    {
         QFile::remove(saida());
         // Refusing from the start would leave no port to refuse on: it listens first.
         definirModo(modo == QLatin1String("refuse") ? QStringLiteral("ok") : modo);
@@ -89,19 +90,22 @@ public:
         if (modo == QLatin1String("refuse"))
             definirModo(modo);
     }
-    ~Simulador() {
+    ~Simulador()
+    {
         m_processo.kill();
         m_processo.waitForFinished(3000);
         QFile::remove(arquivo(QStringLiteral("porta")));
     }
-    void definirModo(const QString& modo) {
+    void definirModo(const QString& modo)
+    {
         QFile f(arquivo(QStringLiteral("modo")));
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
         f.write(modo.toUtf8() + '\n');
         f.close();
         QTest::qWait(300); // the simulator reads it every 100 ms
     }
-    QByteArray recebido() const {
+    QByteArray recebido() const
+    {
         QFile f(saida());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
@@ -118,7 +122,8 @@ private:
 // A pseudo-terminal standing in for a printer on a serial port: raw, so CR LF arrive unchanged.
 class Pseudoterminal {
 public:
-    Pseudoterminal() {
+    Pseudoterminal()
+    {
         mestre = ::posix_openpt(O_RDWR | O_NOCTTY);
         ::grantpt(mestre);
         ::unlockpt(mestre);
@@ -131,11 +136,13 @@ public:
         ::tcsetattr(escravo, TCSANOW, &t);
         ::fcntl(mestre, F_SETFL, O_NONBLOCK);
     }
-    ~Pseudoterminal() {
+    ~Pseudoterminal()
+    {
         ::close(escravo);
         ::close(mestre);
     }
-    QByteArray ler() const {
+    QByteArray ler() const
+    {
         QByteArray tudo;
         char b[4096];
         QTest::qWait(50);
@@ -152,7 +159,8 @@ public:
 class PortasFalhamNaVez : public PrinterPorts {
 public:
     explicit PortasFalhamNaVez(int vez) : m_vez(vez) {}
-    std::unique_ptr<PrinterPort> bind(const QString& nome) override {
+    std::unique_ptr<PrinterPort> bind(const QString& nome) override
+    {
         if (++m_binds == m_vez)
             throw PrinterPortError(PrinterPort::Step::Open, QStringLiteral("negado"));
         return PrinterPorts::bind(nome);
@@ -175,11 +183,13 @@ class TestPrinting : public QObject {
     QString diretorioOriginal;
 
     QString arquivo(const QString& porta) const { return temp.filePath(porta + QStringLiteral(".prn")); }
-    QByteArray impresso(const QString& porta) const {
+    QByteArray impresso(const QString& porta) const
+    {
         QFile f(arquivo(porta));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    void mapearPortas(const QMap<QString, QString>& outras = {}, const QMap<QString, QString>& estado = {}) {
+    void mapearPortas(const QMap<QString, QString>& outras = {}, const QMap<QString, QString>& estado = {})
+    {
         QFile::remove(settingsPath);
         QSettings ini(settingsPath, QSettings::IniFormat);
         ini.setValue(QStringLiteral("ports/LPT1"), arquivo(QStringLiteral("LPT1")));
@@ -192,7 +202,8 @@ class TestPrinting : public QObject {
     }
     Connection& conexao() { return Global_Library->DBXConnection; }
 
-    QString erroEnvio(PrinterPorts& portas, const QString& texto, const QString& porta) {
+    QString erroEnvio(PrinterPorts& portas, const QString& texto, const QString& porta)
+    {
         try {
             SaidaImpressora::EnviarImpressora(portas, texto, porta);
         } catch (const AppError& e) {
@@ -201,7 +212,8 @@ class TestPrinting : public QObject {
         return {};
     }
 
-    std::unique_ptr<TF_ClassificacaoFinal> tela() {
+    std::unique_ptr<TF_ClassificacaoFinal> tela()
+    {
         qputenv("ClientName", "ESTACAO01");
         library->SetEmpresa(1);
         auto form = std::make_unique<TF_ClassificacaoFinal>();
@@ -216,19 +228,22 @@ class TestPrinting : public QObject {
         form->TimerFocoAutomatico->stop();
         return form;
     }
-    void semEnderecamento() {
+    void semEnderecamento()
+    {
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
     }
     // Record 10 half A saved through the station, its labels then forgotten.
-    void salvarRegistro10(TF_ClassificacaoFinal& form) {
+    void salvarRegistro10(TF_ClassificacaoFinal& form)
+    {
         form.EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
         form.LocalizaRegistroAbate();
         form.B_GravaClick();
         for (const char* porta : {"LPT1", "LPT2"})
             QFile::remove(arquivo(QLatin1String(porta)));
     }
-    QString registro10(const QString& colunas) {
+    QString registro10(const QString& colunas)
+    {
         return plant
             ->scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE "
                                     "id_registro_abate = 10")
@@ -236,7 +251,8 @@ class TestPrinting : public QObject {
             .toString();
     }
     // A field layout with one register: the label "BRANCO <value of NOME>" per row.
-    void layoutBranco(int id, const QString& sql, int ativo = 1) {
+    void layoutBranco(int id, const QString& sql, int ativo = 1)
+    {
         plant->exec(
             QStringLiteral("INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, "
                            "novo_layout, sql) VALUES (:id, 'BRANCO ' || :id, :ativo, 0, :sql)"),
@@ -249,7 +265,8 @@ class TestPrinting : public QObject {
                                    "(:id * 10, 2, 'V', 'NOME', 5)"),
                     {{QStringLiteral("id"), id}});
     }
-    static QString consultaBranco(bool comEmpresa = true) {
+    static QString consultaBranco(bool comEmpresa = true)
+    {
         return QStringLiteral(
                    "SELECT v.* FROM (VALUES (1, 'X'::varchar), (2, 'Y'::varchar)) v(origem, nome) "
                    "WHERE CAST(:CRACHA AS integer) IS NULL AND CAST(:DATA_ABATE AS timestamp) IS NULL") +
@@ -257,7 +274,8 @@ class TestPrinting : public QObject {
     }
 
     // Clicks a button of the dialog by its object name.
-    static void clicar(QWidget* dialogo, const char* nome) {
+    static void clicar(QWidget* dialogo, const char* nome)
+    {
         auto* b = dialogo->findChild<QAbstractButton*>(QLatin1String(nome));
         if (!b)
             qFatal("no button %s", nome);
@@ -265,13 +283,15 @@ class TestPrinting : public QObject {
     }
 
     // The GRF tests make their own packages.
-    void semPacotesDemo() {
+    void semPacotesDemo()
+    {
         plant->exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf"));
         plant->exec(QStringLiteral("DELETE FROM kolma_pcp.pacote_grf"));
     }
 
 private Q_SLOTS:
-    void initTestCase() {
+    void initTestCase()
+    {
         QVERIFY(temp.isValid());
         diretorioOriginal = QDir::currentPath();
         QDir::setCurrent(temp.path());
@@ -284,7 +304,8 @@ private Q_SLOTS:
         plant->keepTables(kTabelas);
         hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
     }
-    void init() {
+    void init()
+    {
         failOnUnexpectedWarnings();
         for (const char* porta : {"LPT1", "LPT2", "TSPRN"})
             QFile::remove(arquivo(QLatin1String(porta)));
@@ -293,7 +314,8 @@ private Q_SLOTS:
         library->SetEmpresa(1);
     }
     void cleanup() { plant->restoreTables(); }
-    void cleanupTestCase() {
+    void cleanupTestCase()
+    {
         QDir::setCurrent(diretorioOriginal);
         Global_Library = nullptr;
         library.reset();
@@ -303,13 +325,15 @@ private Q_SLOTS:
     // --- Ports ----------------------------------------------------------------------------------
 
     // The label sender on a file, a FIFO and a pseudo-terminal: the text as UTF-8 and CR LF.
-    void senderOnDevices_data() {
+    void senderOnDevices_data()
+    {
         QTest::addColumn<QString>("tipo");
         QTest::newRow("file") << QStringLiteral("file");
         QTest::newRow("fifo") << QStringLiteral("fifo");
         QTest::newRow("pseudo-terminal") << QStringLiteral("pty");
     }
-    void senderOnDevices() {
+    void senderOnDevices()
+    {
         QFETCH(QString, tipo);
         const QString texto = QStringLiteral("^XA^FDPeça ação^FS^XZ");
         const QByteArray esperado = texto.toUtf8() + "\r\n";
@@ -338,14 +362,16 @@ private Q_SLOTS:
     }
 
     // A label of blanks and line ends opens nothing.
-    void blankLabelOpensNothing() {
+    void blankLabelOpensNothing()
+    {
         PrinterPorts portas;
         SaidaImpressora::EnviarImpressora(portas, QStringLiteral("  \r\n \n"), QStringLiteral("LPT1"));
         QVERIFY(!QFile::exists(arquivo(QStringLiteral("LPT1"))));
     }
 
     // Failures: each with the step's message, within the time limits.
-    void portFailures_data() {
+    void portFailures_data()
+    {
         QTest::addColumn<QString>("porta");
         QTest::addColumn<QString>("dispositivo");
         QTest::addColumn<QString>("mensagem");
@@ -362,7 +388,8 @@ private Q_SLOTS:
                                      << QStringLiteral(
                                             "Problemas ao abrir conexão com a porta LPT4 da impressora !");
     }
-    void portFailures() {
+    void portFailures()
+    {
         QFETCH(QString, porta);
         QFETCH(QString, dispositivo);
         QFETCH(QString, mensagem);
@@ -382,7 +409,8 @@ private Q_SLOTS:
     }
 
     // The status answer: each flag that loses a label, and answers that are no status.
-    void statusAnswer_data() {
+    void statusAnswer_data()
+    {
         QTest::addColumn<QByteArray>("resposta");
         QTest::addColumn<QString>("problema"); // "-" = no status answer
         const auto r = [](char papel, char pausa, char cabeca, char fita) -> QByteArray {
@@ -402,7 +430,8 @@ private Q_SLOTS:
                                          << QStringLiteral("-");
         QTest::newRow("garbage") << QByteArray("HELLO") << QStringLiteral("-");
     }
-    void statusAnswer() {
+    void statusAnswer()
+    {
         QFETCH(QByteArray, resposta);
         QFETCH(QString, problema);
         const std::optional<QString> p = EstadoImpressoraZpl::problema(resposta);
@@ -414,7 +443,8 @@ private Q_SLOTS:
 
     // --- The printer simulator over TCP ---------------------------------------------------------
 
-    void networkPrinter_data() {
+    void networkPrinter_data()
+    {
         QTest::addColumn<QString>("modo");
         QTest::addColumn<bool>("consultaEstado");
         QTest::addColumn<QString>("mensagem"); // empty: sent
@@ -436,7 +466,8 @@ private Q_SLOTS:
             << abrir + QStringLiteral(" A impressora não informou seu estado em 500 ms.");
         QTest::newRow("refusing") << QStringLiteral("refuse") << false << abrir;
     }
-    void networkPrinter() {
+    void networkPrinter()
+    {
         QFETCH(QString, modo);
         QFETCH(bool, consultaEstado);
         QFETCH(QString, mensagem);
@@ -455,7 +486,8 @@ private Q_SLOTS:
     }
 
     // The line writer of field layouts tells the printer's state too.
-    void lineWriterPaperOut() {
+    void lineWriterPaperOut()
+    {
         Simulador sim(temp.path(), QStringLiteral("paper-out"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
                      {{QStringLiteral("LPT2"), QStringLiteral("1")}});
@@ -473,7 +505,8 @@ private Q_SLOTS:
 
     // A printer that stops reading: the write gives up within its time and the label is not lost
     // to a frozen station; once it prints again, the same label goes out.
-    void stalledPrinterThenRecovers() {
+    void stalledPrinterThenRecovers()
+    {
         Simulador sim(temp.path(), QStringLiteral("stall"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}});
         PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
@@ -492,7 +525,8 @@ private Q_SLOTS:
 
     // "TSPRN" without a mapping: a raw job on the default destination of a private cupsd whose
     // queue writes to a file.
-    void defaultPrinterThroughCups() {
+    void defaultPrinterThroughCups()
+    {
         const QString cupsd =
             QStandardPaths::findExecutable(QStringLiteral("cupsd"), {QStringLiteral("/usr/sbin")});
         const QString lpadmin =
@@ -582,7 +616,8 @@ private Q_SLOTS:
     // --- Last label -----------------------------------------------------------------------------
 
     // One printer: no port question, the last half's labels, one copy, a second copy registered.
-    void lastLabelOnePrinter() {
+    void lastLabelOnePrinter()
+    {
         semEnderecamento();
         plant->exec(QStringLiteral(
             "UPDATE kolma_pec.parametros SET quantidade_etiquetas = 3 WHERE codigo_empresa = 1"));
@@ -603,7 +638,8 @@ private Q_SLOTS:
     }
 
     // Two printers: the ports dialog decides.
-    void lastLabelTwoPrinters_data() {
+    void lastLabelTwoPrinters_data()
+    {
         QTest::addColumn<QString>("escolha"); // "ambas", "LPT2" or "sair"
         QTest::addColumn<int>("lpt1");
         QTest::addColumn<int>("lpt2");
@@ -611,7 +647,8 @@ private Q_SLOTS:
         QTest::newRow("printer 2 only") << QStringLiteral("LPT2") << 0 << 1;
         QTest::newRow("leave") << QStringLiteral("sair") << 0 << 0;
     }
-    void lastLabelTwoPrinters() {
+    void lastLabelTwoPrinters()
+    {
         QFETCH(QString, escolha);
         QFETCH(int, lpt1);
         QFETCH(int, lpt2);
@@ -650,7 +687,8 @@ private Q_SLOTS:
     }
 
     // Alt+Ú and the reader's code reach the button.
-    void lastLabelByKeyAndReaderCode() {
+    void lastLabelByKeyAndReaderCode()
+    {
         semEnderecamento();
         RecordingSoundPlayer sons;
         ModalWatcher watcher([](QWidget* d) {
@@ -669,7 +707,8 @@ private Q_SLOTS:
 
     // A label lost to a printer out of paper after a save: the classification stands, the
     // operator is told why, and "Última Etiqueta" prints it once the paper is back.
-    void paperOutAfterSaveThenLastLabel() {
+    void paperOutAfterSaveThenLastLabel()
+    {
         semEnderecamento();
         Simulador sim(temp.path(), QStringLiteral("paper-out"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
@@ -706,7 +745,8 @@ private Q_SLOTS:
 
     // --- Second copy ----------------------------------------------------------------------------
 
-    void secondCopyCode_data() {
+    void secondCopyCode_data()
+    {
         QTest::addColumn<QString>("codigo"); // %1 = today as DDMMYYYY
         QTest::addColumn<int>("resultado");
         QTest::addColumn<QString>("mensagem");
@@ -726,7 +766,8 @@ private Q_SLOTS:
                                         << QStringLiteral("Cracha não encontrado!") << QString();
         QTest::newRow("empty") << QStringLiteral("   ") << int(R::Vazio) << QString() << QString();
     }
-    void secondCopyCode() {
+    void secondCopyCode()
+    {
         QFETCH(QString, codigo);
         QFETCH(int, resultado);
         QFETCH(QString, mensagem);
@@ -747,7 +788,8 @@ private Q_SLOTS:
     }
 
     // What the code field takes.
-    void secondCopyField() {
+    void secondCopyField()
+    {
         TF_ClassificacaoFinalSegundaVia dialogo(conexao(), QDate::currentDate());
         dialogo.show();
         auto* campo = dialogo.findChild<QLineEdit*>(QStringLiteral("edtCodigo"));
@@ -758,7 +800,8 @@ private Q_SLOTS:
 
     // Through the station: another day's code keeps the dialog with the field emptied; the
     // 12-character code prints both halves (the job binds "AB") with the configured copies.
-    void secondCopyThroughStation() {
+    void secondCopyThroughStation()
+    {
         semEnderecamento();
         RecordingSoundPlayer sons;
         QStringList mensagens;
@@ -798,7 +841,8 @@ private Q_SLOTS:
 
     // --- Blank labels ---------------------------------------------------------------------------
 
-    void layoutField_data() {
+    void layoutField_data()
+    {
         QTest::addColumn<QString>("numero");
         QTest::addColumn<bool>("valido");
         QTest::addColumn<QString>("descricao");
@@ -812,7 +856,8 @@ private Q_SLOTS:
                                   << QStringLiteral(
                                          "O Layout (921) encontra-se inativo! Por favor, verifique! ");
     }
-    void layoutField() {
+    void layoutField()
+    {
         QFETCH(QString, numero);
         QFETCH(bool, valido);
         QFETCH(QString, descricao);
@@ -828,7 +873,8 @@ private Q_SLOTS:
 
     // Quantity 0 prints one pass, through the station's button and the layout dialog; the
     // port is printer 1's list and nothing is registered on a carcass.
-    void blankLabelsQuantityZero() {
+    void blankLabelsQuantityZero()
+    {
         layoutBranco(920, consultaBranco());
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_etiquetas_simultaneas = 0, "
                                    "layout_etiqueta_classificacao = 920 WHERE codigo_empresa = 1"));
@@ -872,7 +918,8 @@ private Q_SLOTS:
     }
 
     // The three parameter checks, in order; nothing written and the port closed.
-    void blankLabelsParameters_data() {
+    void blankLabelsParameters_data()
+    {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("no :EMPRESA") << consultaBranco(false)
@@ -885,7 +932,8 @@ private Q_SLOTS:
             << QStringLiteral("SELECT 1 origem, 'x'::varchar nome WHERE :CRACHA::int IS NULL")
             << QStringLiteral("Atenção! Parametro Data Abate, não localizado no Layoult 922");
     }
-    void blankLabelsParameters() {
+    void blankLabelsParameters()
+    {
         QFETCH(QString, sql);
         QFETCH(QString, mensagem);
         layoutBranco(922, sql);
@@ -909,7 +957,8 @@ private Q_SLOTS:
     }
 
     // The layout dialog: the port is required once the list shows; leaving the field checks it.
-    void layoutDialog() {
+    void layoutDialog()
+    {
         layoutBranco(921, consultaBranco(), 0);
         TF_ClassificacaoFinalLayout dialogo(conexao());
         dialogo.adicionarPorta(QStringLiteral("LPT1"));
@@ -946,7 +995,8 @@ private Q_SLOTS:
 
     // --- PORT.INI -------------------------------------------------------------------------------
 
-    void portIni() {
+    void portIni()
+    {
         {
             QFile f(PortaImpressaoIni::arquivo());
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -975,7 +1025,8 @@ private Q_SLOTS:
 
     // --- Graphics upload ------------------------------------------------------------------------
 
-    void graphicsUpload() {
+    void graphicsUpload()
+    {
         semPacotesDemo();
         // Package 901 (two files, one with CR LF and non-ASCII text), 902 (one file) linked to
         // layout 5; package 903 without files.
@@ -1071,7 +1122,8 @@ private Q_SLOTS:
     }
 
     // "PRN" sends the graphics to the default printer; "GENERIC" fails every file with its box.
-    void graphicsPorts() {
+    void graphicsPorts()
+    {
         semPacotesDemo();
         plant->exec(
             QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES (901, 'P')"));
@@ -1104,7 +1156,8 @@ private Q_SLOTS:
 
     // The demo's logo: the stored GRF is the encoder's output for the picture in share/, and
     // every resolution of the demo template recalls it.
-    void demoLogo() {
+    void demoLogo()
+    {
         QProcess encoder;
         encoder.start(QStringLiteral(KOLMA_GRF_ENCODE), {qEnvironmentVariable("KOLMA_SOURCE_DIR") +
                                                              QStringLiteral("/share/labels/logo-kolma.png"),
@@ -1138,7 +1191,8 @@ private Q_SLOTS:
     }
 
     // The dialogs: the station's button, the preselection shown, port, files and send.
-    void graphicsUploadDialogs() {
+    void graphicsUploadDialogs()
+    {
         semEnderecamento();
         semPacotesDemo();
         plant->exec(QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES "

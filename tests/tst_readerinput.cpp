@@ -73,24 +73,28 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("packets");
         QTest::newRow("no start text: every character counts")
             << "" << CR << QStringList{"1234\r56", "78\r"} << QStringList{"1234", "5678"};
-        QTest::newRow("LF is text, only CR ends") << "" << CR << QStringList{"12\n34\r\n"} << QStringList{"12\n34"};
+        QTest::newRow("LF is text, only CR ends")
+            << "" << CR << QStringList{"12\n34\r\n"} << QStringList{"12\n34"};
         QTest::newRow("nothing between start and stop is no packet")
             << "" << CR << QStringList{"\r\r12\r"} << QStringList{"12"};
-        QTest::newRow("start text skips noise")
-            << "\x02" << CR << QStringList{"noise\x02"
-                                           "12\rmore\x02",
-                                           "34\r"}
-            << QStringList{"12", "34"};
+        QTest::newRow("start text skips noise") << "\x02" << CR
+                                                << QStringList{"noise\x02"
+                                                               "12\rmore\x02",
+                                                               "34\r"}
+                                                << QStringList{"12", "34"};
         QTest::newRow("start text split across arrivals")
             << "<S>" << CR << QStringList{"ab<", "S", ">12", "\r"} << QStringList{"12"};
         QTest::newRow("stop text split across arrivals")
-            << "" << "\r\n" << QStringList{"12\r", "\n34\r", "\n"} << QStringList{"12", "34"};
+            << ""
+            << "\r\n"
+            << QStringList{"12\r", "\n34\r", "\n"} << QStringList{"12", "34"};
         QTest::newRow("1024 characters are a packet")
             << "" << CR << QStringList{repeat('A', 1024) + CR} << QStringList{repeat('A', 1024)};
         QTest::newRow("1025 characters are discarded up to their CR")
             << "" << CR << QStringList{repeat('A', 1025) + "\r1234\r"} << QStringList{"1234"};
         QTest::newRow("overlong text over several arrivals")
-            << "" << CR << QStringList{repeat('A', 700), repeat('A', 700), "B\r", "12\r"} << QStringList{"12"};
+            << "" << CR << QStringList{repeat('A', 700), repeat('A', 700), "B\r", "12\r"}
+            << QStringList{"12"};
         QTest::newRow("with a start text, an overlong packet resyncs at the next start")
             << "S" << CR << QStringList{"S" + repeat('A', 1100) + "S99\r"} << QStringList{"99"};
         QTest::newRow("no stop yet: nothing") << "" << CR << QStringList{"1234"} << QStringList{};
@@ -125,7 +129,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stop");
         QTest::newRow("CR") << "" << CR;
         QTest::newRow("STX..CR") << "\x02" << CR;
-        QTest::newRow("two-character texts") << "ab" << "ba";
+        QTest::newRow("two-character texts") << "ab"
+                                             << "ba";
     }
     void splitterIgnoresHowTheStreamIsCut()
     {
@@ -140,7 +145,8 @@ private Q_SLOTS:
             for (int i = 0; i < length; ++i)
                 stream += alphabet.at(random.bounded(int(alphabet.size())));
             for (int r = 0; r < runs; ++r)
-                stream.insert(random.bounded(int(stream.size()) + 1), repeat('1', 1000 + int(random.bounded(60))));
+                stream.insert(random.bounded(int(stream.size()) + 1),
+                              repeat('1', 1000 + int(random.bounded(60))));
 
             PacketSplitter whole;
             whole.setStartText(start);
@@ -179,48 +185,113 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quickId");
         using K = ReaderPacket::Kind;
         using Q = ReaderPacket::QuickCode;
-        QTest::newRow("label, half A") << "123415032025A" << "E" << K::Badge << "" << "1234" << "15/03/2025" << "A"
-                                       << Q::None << "";
-        QTest::newRow("label, half B, blanks and noise dropped")
-            << " 1234-1503.2025 B\x03" << "" << K::Badge << "" << "1234" << "15/03/2025" << "B" << Q::None << "";
-        QTest::newRow("label without half letter") << "123415032025" << "" << K::Badge << "" << "1234"
-                                                   << "15/03/2025" << "AB" << Q::None << "";
-        QTest::newRow("label with another letter at 13") << "123415032025C7" << "" << K::Badge << "" << "1234"
-                                                         << "15/03/2025" << "AB" << Q::None << "";
-        QTest::newRow("Latin-1 characters dropped") << QString::fromLatin1("12\xe9\xff" "34\x80" "15032025A") << ""
-                                                    << K::Badge << "" << "1234" << "15/03/2025" << "A" << Q::None << "";
-        QTest::newRow("XALTC keeps only A: command") << "XALTC" << "" << K::Command << "XALTC" << "" << "" << ""
-                                                     << Q::None << "";
-        QTest::newRow("command upper-cased whole") << "xaltc" << "" << K::Command << "XALTC" << "" << "" << ""
-                                                   << Q::None << "";
-        QTest::newRow("XF9 keeps only 9: a badge") << "XF9" << "" << K::Badge << "" << "9" << "//" << "AB"
-                                                   << Q::None << "";
+        QTest::newRow("label, half A") << "123415032025A"
+                                       << "E" << K::Badge << ""
+                                       << "1234"
+                                       << "15/03/2025"
+                                       << "A" << Q::None << "";
+        QTest::newRow("label, half B, blanks and noise dropped") << " 1234-1503.2025 B\x03"
+                                                                 << "" << K::Badge << ""
+                                                                 << "1234"
+                                                                 << "15/03/2025"
+                                                                 << "B" << Q::None << "";
+        QTest::newRow("label without half letter") << "123415032025"
+                                                   << "" << K::Badge << ""
+                                                   << "1234"
+                                                   << "15/03/2025"
+                                                   << "AB" << Q::None << "";
+        QTest::newRow("label with another letter at 13") << "123415032025C7"
+                                                         << "" << K::Badge << ""
+                                                         << "1234"
+                                                         << "15/03/2025"
+                                                         << "AB" << Q::None << "";
+        QTest::newRow("Latin-1 characters dropped") << QString::fromLatin1("12\xe9\xff"
+                                                                           "34\x80"
+                                                                           "15032025A")
+                                                    << "" << K::Badge << ""
+                                                    << "1234"
+                                                    << "15/03/2025"
+                                                    << "A" << Q::None << "";
+        QTest::newRow("XALTC keeps only A: command") << "XALTC"
+                                                     << "" << K::Command << "XALTC"
+                                                     << ""
+                                                     << ""
+                                                     << "" << Q::None << "";
+        QTest::newRow("command upper-cased whole") << "xaltc"
+                                                   << "" << K::Command << "XALTC"
+                                                   << ""
+                                                   << ""
+                                                   << "" << Q::None << "";
+        QTest::newRow("XF9 keeps only 9: a badge") << "XF9"
+                                                   << "" << K::Badge << ""
+                                                   << "9"
+                                                   << "//"
+                                                   << "AB" << Q::None << "";
         QTest::newRow("no digits, no A or B: command") << "XYZ-*X"
-                                                       << "" << K::Command << "XYZ-*X" << "" << "" << "" << Q::None
-                                                       << "";
-        QTest::newRow("first kept is a letter") << "B1234" << "" << K::Command << "B1234" << "" << "" << ""
-                                                << Q::None << "";
-        QTest::newRow("empty packet") << "" << "" << K::Command << "" << "" << "" << "" << Q::None << "";
-        QTest::newRow("badge only") << "0042" << "C" << K::Badge << "" << "0042" << "14/03/2025" << "AB" << Q::None
-                                    << "";
-        QTest::newRow("badge only keeps A and B") << "12A3" << "C" << K::Badge << "" << "12A3" << "14/03/2025"
+                                                       << "" << K::Command << "XYZ-*X"
+                                                       << ""
+                                                       << ""
+                                                       << "" << Q::None << "";
+        QTest::newRow("first kept is a letter") << "B1234"
+                                                << "" << K::Command << "B1234"
+                                                << ""
+                                                << ""
+                                                << "" << Q::None << "";
+        QTest::newRow("empty packet") << ""
+                                      << "" << K::Command << ""
+                                      << ""
+                                      << ""
+                                      << "" << Q::None << "";
+        QTest::newRow("badge only") << "0042"
+                                    << "C" << K::Badge << ""
+                                    << "0042"
+                                    << "14/03/2025"
+                                    << "AB" << Q::None << "";
+        QTest::newRow("badge only keeps A and B") << "12A3"
+                                                  << "C" << K::Badge << ""
+                                                  << "12A3"
+                                                  << "14/03/2025"
                                                   << "AB" << Q::None << "";
-        QTest::newRow("five characters are no quick code") << "1-0012" << "C" << K::Badge << "" << "10012" << "14/03/2025" << "AB"
-                                            << Q::None << "";
-        QTest::newRow("quick code species, six characters")
-            << "100012" << "C" << K::Badge << "" << "100012" << "14/03/2025" << "AB" << Q::Especie << "0012";
-        QTest::newRow("quick code cattle typification") << "2B0007" << "C" << K::Badge << "" << "2B0007"
-                                                        << "14/03/2025" << "AB" << Q::TipificacaoGado << "0007";
-        QTest::newRow("quick code quality") << "3A0003" << "C" << K::Badge << "" << "3A0003" << "14/03/2025" << "AB"
-                                            << Q::QualidadeCarcaca << "0003";
-        QTest::newRow("quick code carcass typification") << "4B0003" << "C" << K::Badge << "" << "4B0003"
-                                                         << "14/03/2025" << "AB" << Q::TipificacaoCarcaca << "0003";
-        QTest::newRow("quick code save") << "900000" << "C" << K::Badge << "" << "900000" << "14/03/2025" << "AB"
-                                         << Q::Gravar << "0000";
-        QTest::newRow("six characters of an unknown kind") << "500012" << "C" << K::Badge << "" << "500012"
-                                                           << "14/03/2025" << "AB" << Q::None << "";
-        QTest::newRow("six digits in label format are a badge of four")
-            << "100012" << "" << K::Badge << "" << "1000" << "12//" << "AB" << Q::None << "";
+        QTest::newRow("five characters are no quick code") << "1-0012"
+                                                           << "C" << K::Badge << ""
+                                                           << "10012"
+                                                           << "14/03/2025"
+                                                           << "AB" << Q::None << "";
+        QTest::newRow("quick code species, six characters") << "100012"
+                                                            << "C" << K::Badge << ""
+                                                            << "100012"
+                                                            << "14/03/2025"
+                                                            << "AB" << Q::Especie << "0012";
+        QTest::newRow("quick code cattle typification") << "2B0007"
+                                                        << "C" << K::Badge << ""
+                                                        << "2B0007"
+                                                        << "14/03/2025"
+                                                        << "AB" << Q::TipificacaoGado << "0007";
+        QTest::newRow("quick code quality") << "3A0003"
+                                            << "C" << K::Badge << ""
+                                            << "3A0003"
+                                            << "14/03/2025"
+                                            << "AB" << Q::QualidadeCarcaca << "0003";
+        QTest::newRow("quick code carcass typification") << "4B0003"
+                                                         << "C" << K::Badge << ""
+                                                         << "4B0003"
+                                                         << "14/03/2025"
+                                                         << "AB" << Q::TipificacaoCarcaca << "0003";
+        QTest::newRow("quick code save") << "900000"
+                                         << "C" << K::Badge << ""
+                                         << "900000"
+                                         << "14/03/2025"
+                                         << "AB" << Q::Gravar << "0000";
+        QTest::newRow("six characters of an unknown kind") << "500012"
+                                                           << "C" << K::Badge << ""
+                                                           << "500012"
+                                                           << "14/03/2025"
+                                                           << "AB" << Q::None << "";
+        QTest::newRow("six digits in label format are a badge of four") << "100012"
+                                                                        << "" << K::Badge << ""
+                                                                        << "1000"
+                                                                        << "12//"
+                                                                        << "AB" << Q::None << "";
     }
     void packetDecision()
     {
@@ -300,21 +371,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("metodo");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("banda");
-        QTest::newRow("11 characters: badge 123 + date") << "12315032025" << "" << "0123" << "AB";
-        QTest::newRow("12 characters stay as typed") << "012315032025" << "" << "0123" << "AB";
-        QTest::newRow("with half B") << "123415032025B" << "" << "1234" << "B";
-        QTest::newRow("11 characters with the half: 0 then the badge")
-            << "1231503202B" << "" << "0123" << "AB";
-        QTest::newRow("short badge padded") << "12" << "" << "0012" << "AB";
-        QTest::newRow("surrounding blanks") << "  0042  " << "" << "0042" << "AB";
-        QTest::newRow("badge only: as typed, trimmed") << " 00123 " << "C" << "00123" << "AB";
+        QTest::newRow("11 characters: badge 123 + date") << "12315032025"
+                                                         << ""
+                                                         << "0123"
+                                                         << "AB";
+        QTest::newRow("12 characters stay as typed") << "012315032025"
+                                                     << ""
+                                                     << "0123"
+                                                     << "AB";
+        QTest::newRow("with half B") << "123415032025B"
+                                     << ""
+                                     << "1234"
+                                     << "B";
+        QTest::newRow("11 characters with the half: 0 then the badge") << "1231503202B"
+                                                                       << ""
+                                                                       << "0123"
+                                                                       << "AB";
+        QTest::newRow("short badge padded") << "12"
+                                            << ""
+                                            << "0012"
+                                            << "AB";
+        QTest::newRow("surrounding blanks") << "  0042  "
+                                            << ""
+                                            << "0042"
+                                            << "AB";
+        QTest::newRow("badge only: as typed, trimmed") << " 00123 "
+                                                       << "C"
+                                                       << "00123"
+                                                       << "AB";
     }
     void typedBadge()
     {
         QFETCH(QString, typed);
         QFETCH(QString, metodo);
         const Format format = IdentificationText::format(metodo);
-        const auto fields = IdentificationText::read(IdentificationText::typedEntry(typed), format, QDate(2025, 3, 15));
+        const auto fields =
+            IdentificationText::read(IdentificationText::typedEntry(typed), format, QDate(2025, 3, 15));
         QTEST(IdentificationText::lookupKey(fields.badge, format), "key");
         QTEST(fields.banda, "banda");
     }
@@ -343,46 +435,51 @@ private Q_SLOTS:
         QTest::newRow("XALTU") << "XALTU" << rest << A::UltimaEtiqueta << S::ValueSearch << "ALTU";
         QTest::newRow("XALTB") << "XALTB" << rest << A::EtiquetaBranco << S::ValueSearch << "ALTB";
         QTest::newRow("XALTV") << "XALTV" << rest << A::SegundaVia << S::ValueSearch << "ALTV";
-        QTest::newRow("position 1 not examined") << "*ALTV" << rest << A::SegundaVia << S::ValueSearch << "*ALTV";
+        QTest::newRow("position 1 not examined")
+            << "*ALTV" << rest << A::SegundaVia << S::ValueSearch << "*ALTV";
         QTest::newRow("F2") << "XF2" << rest << A::AlternarManual << S::ValueSearch << "F2";
-        QTest::newRow("F2, box disabled") << "XF2" << QStringList{"manualDisabled"} << A::None << S::ValueSearch
-                                          << "F2";
+        QTest::newRow("F2, box disabled")
+            << "XF2" << QStringList{"manualDisabled"} << A::None << S::ValueSearch << "F2";
         QTest::newRow("F4") << "XF4" << rest << A::AlternarAutomatico << S::ValueSearch << "F4";
-        QTest::newRow("F4, box disabled") << "XF4" << QStringList{"etiquetaDisabled"} << A::None << S::ValueSearch
-                                          << "F4";
+        QTest::newRow("F4, box disabled")
+            << "XF4" << QStringList{"etiquetaDisabled"} << A::None << S::ValueSearch << "F4";
         QTest::newRow("F9") << "XF9" << rest << A::GravarImprimir << S::ValueSearch << "F9";
-        QTest::newRow("F9, button disabled") << "XF9" << QStringList{"gravaDisabled"} << A::None << S::ValueSearch
-                                             << "F9";
+        QTest::newRow("F9, button disabled")
+            << "XF9" << QStringList{"gravaDisabled"} << A::None << S::ValueSearch << "F9";
         QTest::newRow("XF5 then 12") << "XF512" << rest << A::ListaEspecie << S::ValueSearch << "12";
         QTest::newRow("lower case") << "xf512" << rest << A::ListaEspecie << S::ValueSearch << "12";
-        QTest::newRow("F5, list showing, automatic on") << "XF512" << QStringList{"especieShowing"} << A::ListaEspecie
-                                                        << S::ValueSearch << "12";
+        QTest::newRow("F5, list showing, automatic on")
+            << "XF512" << QStringList{"especieShowing"} << A::ListaEspecie << S::ValueSearch << "12";
         QTest::newRow("F5, list showing, automatic off: whole code searched")
-            << "XF512" << QStringList{"especieShowing", "autoOff"} << A::ListaEspecie << S::ValueSearch << "F512";
-        QTest::newRow("F5, list closed, automatic off") << "XF512" << QStringList{"autoOff"} << A::ListaEspecie
-                                                        << S::ValueSearch << "12";
-        QTest::newRow("F5, list cannot take the focus") << "XF512" << QStringList{"especieNoFocus"} << A::None
-                                                        << S::ValueSearch << "F512";
-        QTest::newRow("F6, X removed from the value") << "XF6X7" << rest << A::ListaDestino << S::ValueSearch << "7";
+            << "XF512" << QStringList{"especieShowing", "autoOff"} << A::ListaEspecie << S::ValueSearch
+            << "F512";
+        QTest::newRow("F5, list closed, automatic off")
+            << "XF512" << QStringList{"autoOff"} << A::ListaEspecie << S::ValueSearch << "12";
+        QTest::newRow("F5, list cannot take the focus")
+            << "XF512" << QStringList{"especieNoFocus"} << A::None << S::ValueSearch << "F512";
+        QTest::newRow("F6, X removed from the value")
+            << "XF6X7" << rest << A::ListaDestino << S::ValueSearch << "7";
         QTest::newRow("F7 without value") << "XF7" << rest << A::ListaTipificacao << S::ValueSearch << "";
         QTest::newRow("F8") << "XF83" << rest << A::ListaQualidade << S::ValueSearch << "3";
-        QTest::newRow("F10, age panel visible") << "XF1005" << QStringList{"ageVisible"} << A::ListaIdade
-                                                << S::ValueSearch << "05";
+        QTest::newRow("F10, age panel visible")
+            << "XF1005" << QStringList{"ageVisible"} << A::ListaIdade << S::ValueSearch << "05";
         QTest::newRow("F10, age panel hidden") << "XF1005" << rest << A::None << S::ValueSearch << "F1005";
-        QTest::newRow("F11, addressing on") << "XF11007" << QStringList{"endereco"} << A::ListaEndereco
-                                            << S::ValueSearch << "007";
+        QTest::newRow("F11, addressing on")
+            << "XF11007" << QStringList{"endereco"} << A::ListaEndereco << S::ValueSearch << "007";
         QTest::newRow("F11, addressing off") << "XF11007" << rest << A::None << S::ValueSearch << "F11007";
         QTest::newRow("XF12-AB") << "XF12-AB" << rest << A::None << S::SelecionarBanda << "AB";
         QTest::newRow("XF12-B") << "XF12-B" << rest << A::None << S::SelecionarBanda << "B";
         QTest::newRow("XF12-Z selects A") << "XF12-Z" << rest << A::None << S::SelecionarBanda << "A";
         QTest::newRow("XF12-BA selects A") << "XF12-BA" << rest << A::None << S::SelecionarBanda << "A";
         QTest::newRow("XF12 alone selects A") << "XF12" << rest << A::None << S::SelecionarBanda << "A";
-        QTest::newRow("deletion mode on") << "XF12-EX" << rest << A::None << S::AtivarExclusaoOcorrencia << "";
-        QTest::newRow("deletion mode on, blanks ignored") << "X F12 -EX " << rest << A::None
-                                                          << S::AtivarExclusaoOcorrencia << "";
-        QTest::newRow("deletion mode off") << "XF12-C-EX" << rest << A::None << S::DesativarExclusaoOcorrencia << "";
-        QTest::newRow("deletion mode off must be exact") << "XF12-C-EX " << rest << A::None << S::SelecionarBanda
-                                                         << "A";
+        QTest::newRow("deletion mode on")
+            << "XF12-EX" << rest << A::None << S::AtivarExclusaoOcorrencia << "";
+        QTest::newRow("deletion mode on, blanks ignored")
+            << "X F12 -EX " << rest << A::None << S::AtivarExclusaoOcorrencia << "";
+        QTest::newRow("deletion mode off")
+            << "XF12-C-EX" << rest << A::None << S::DesativarExclusaoOcorrencia << "";
+        QTest::newRow("deletion mode off must be exact")
+            << "XF12-C-EX " << rest << A::None << S::SelecionarBanda << "A";
         QTest::newRow("occurrence code from position 10")
             << "XALT+F12-0 12 " << rest << A::None << S::SelecionarOcorrencia << "012";
         QTest::newRow("F3") << "XF3" << rest << A::None << S::FocarCracha << "";
@@ -408,13 +505,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("results");
         QTest::addColumn<QStringList>("codes");
-        QTest::newRow("XF5 then 12") << "XF512\r" << "cccccr" << QStringList{"XF512"};
-        QTest::newRow("lower-case x starts, code upper-cased") << "xf12-ab\r" << "cccccccr" << QStringList{"XF12-AB"};
-        QTest::newRow("digits and Enter pass while no code") << "12\r" << "nnn" << QStringList{};
-        QTest::newRow("a code starts mid-text") << "1X2\r3" << "ncc" "rn" << QStringList{"X2"};
-        QTest::newRow("x inside a code is text") << "XxF\r" << "cccr" << QStringList{"XXF"};
-        QTest::newRow("two codes") << "XA\rXF3\r" << "ccr" "cccr" << QStringList{"XA", "XF3"};
-        QTest::newRow("Enter alone completes X") << "X\r" << "cr" << QStringList{"X"};
+        QTest::newRow("XF5 then 12") << "XF512\r"
+                                     << "cccccr" << QStringList{"XF512"};
+        QTest::newRow("lower-case x starts, code upper-cased") << "xf12-ab\r"
+                                                               << "cccccccr" << QStringList{"XF12-AB"};
+        QTest::newRow("digits and Enter pass while no code") << "12\r"
+                                                             << "nnn" << QStringList{};
+        QTest::newRow("a code starts mid-text") << "1X2\r3"
+                                                << "ncc"
+                                                   "rn"
+                                                << QStringList{"X2"};
+        QTest::newRow("x inside a code is text") << "XxF\r"
+                                                 << "cccr" << QStringList{"XXF"};
+        QTest::newRow("two codes") << "XA\rXF3\r"
+                                   << "ccr"
+                                      "cccr"
+                                   << QStringList{"XA", "XF3"};
+        QTest::newRow("Enter alone completes X") << "X\r"
+                                                 << "cr" << QStringList{"X"};
     }
     void keyboardCodes()
     {

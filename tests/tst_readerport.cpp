@@ -16,9 +16,9 @@
 #include <QTest>
 
 #include <cerrno>
-#include <memory>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -77,16 +77,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QByteArrayList>("writes");
         QTest::addColumn<QStringList>("packets");
-        QTest::newRow("label barcode") << "" << QByteArrayList{"123415032025A\r"} << QStringList{"123415032025A"};
+        QTest::newRow("label barcode")
+            << "" << QByteArrayList{"123415032025A\r"} << QStringList{"123415032025A"};
         QTest::newRow("packets split across writes")
             << "" << QByteArrayList{"12", "34\r56", "78\r"} << QStringList{"1234", "5678"};
-        QTest::newRow("start text") << "\x02" << QByteArrayList{"noise\x02" "1234\r", "lost\r\x02" "XALTC\r"}
+        QTest::newRow("start text") << "\x02"
+                                    << QByteArrayList{"noise\x02"
+                                                      "1234\r",
+                                                      "lost\r\x02"
+                                                      "XALTC\r"}
                                     << QStringList{"1234", "XALTC"};
         QTest::newRow("bytes 0x80-0xFF and NUL, one character each")
-            << "" << QByteArrayList{bytes("\xe9\xff\x80\x00" "1\r", 6)}
-            << QStringList{QString::fromLatin1(bytes("\xe9\xff\x80\x00" "1", 5))};
-        QTest::newRow("LF does not end a packet") << "" << QByteArrayList{"12\n34\r\n56\r"}
-                                                  << QStringList{"12\n34", "\n56"};
+            << ""
+            << QByteArrayList{bytes("\xe9\xff\x80\x00"
+                                    "1\r",
+                                    6)}
+            << QStringList{QString::fromLatin1(bytes("\xe9\xff\x80\x00"
+                                                     "1",
+                                                     5))};
+        QTest::newRow("LF does not end a packet")
+            << "" << QByteArrayList{"12\n34\r\n56\r"} << QStringList{"12\n34", "\n56"};
         QTest::newRow("1024 characters") << "" << QByteArrayList{QByteArray(1024, 'A') + "\r"}
                                          << QStringList{QString(1024, QLatin1Char('A'))};
         QTest::newRow("1025 characters are discarded")
@@ -301,29 +311,33 @@ private Q_SLOTS:
         using P = TParidadePeriferico;
         using F = TControleFluxo;
         // The port starts at 1200 baud, 7 data bits: values outside the rules keep these.
-        QTest::newRow("2400 8N1") << 2400 << 8 << 1.0 << P::ppNenhum << F::cfNenhum << 2400 << QSerialPort::Data8
-                                  << QSerialPort::OneStop << QSerialPort::NoParity << QSerialPort::NoFlowControl;
-        QTest::newRow("4800 even, 1.5 stop") << 4800 << 5 << 1.5 << P::ppPar << F::cfHardware << 4800
-                                             << QSerialPort::Data5 << QSerialPort::OneAndHalfStop
-                                             << QSerialPort::EvenParity << QSerialPort::HardwareControl;
-        QTest::newRow("9600 odd") << 9600 << 6 << 2.0 << P::ppImpar << F::cfSoftware << 9600 << QSerialPort::Data6
-                                  << QSerialPort::TwoStop << QSerialPort::OddParity << QSerialPort::SoftwareControl;
-        QTest::newRow("14400 mark") << 14400 << 7 << 1.0 << P::ppMarca << F::cfNenhum << 14400 << QSerialPort::Data7
-                                    << QSerialPort::OneStop << QSerialPort::MarkParity << QSerialPort::NoFlowControl;
+        QTest::newRow("2400 8N1") << 2400 << 8 << 1.0 << P::ppNenhum << F::cfNenhum << 2400
+                                  << QSerialPort::Data8 << QSerialPort::OneStop << QSerialPort::NoParity
+                                  << QSerialPort::NoFlowControl;
+        QTest::newRow("4800 even, 1.5 stop")
+            << 4800 << 5 << 1.5 << P::ppPar << F::cfHardware << 4800 << QSerialPort::Data5
+            << QSerialPort::OneAndHalfStop << QSerialPort::EvenParity << QSerialPort::HardwareControl;
+        QTest::newRow("9600 odd") << 9600 << 6 << 2.0 << P::ppImpar << F::cfSoftware << 9600
+                                  << QSerialPort::Data6 << QSerialPort::TwoStop << QSerialPort::OddParity
+                                  << QSerialPort::SoftwareControl;
+        QTest::newRow("14400 mark") << 14400 << 7 << 1.0 << P::ppMarca << F::cfNenhum << 14400
+                                    << QSerialPort::Data7 << QSerialPort::OneStop << QSerialPort::MarkParity
+                                    << QSerialPort::NoFlowControl;
         QTest::newRow("19200 space") << 19200 << 8 << 1.0 << P::ppEspaco << F::cfNenhum << 19200
                                      << QSerialPort::Data8 << QSerialPort::OneStop << QSerialPort::SpaceParity
                                      << QSerialPort::NoFlowControl;
-        QTest::newRow("38400") << 38400 << 8 << 1.0 << P::ppNenhum << F::cfNenhum << 38400 << QSerialPort::Data8
-                               << QSerialPort::OneStop << QSerialPort::NoParity << QSerialPort::NoFlowControl;
-        QTest::newRow("115200 and 9 bits keep the port's") << 115200 << 9 << 1.0 << P::ppNenhum << F::cfNenhum
-                                                           << 1200 << QSerialPort::Data7 << QSerialPort::OneStop
-                                                           << QSerialPort::NoParity << QSerialPort::NoFlowControl;
+        QTest::newRow("38400") << 38400 << 8 << 1.0 << P::ppNenhum << F::cfNenhum << 38400
+                               << QSerialPort::Data8 << QSerialPort::OneStop << QSerialPort::NoParity
+                               << QSerialPort::NoFlowControl;
+        QTest::newRow("115200 and 9 bits keep the port's")
+            << 115200 << 9 << 1.0 << P::ppNenhum << F::cfNenhum << 1200 << QSerialPort::Data7
+            << QSerialPort::OneStop << QSerialPort::NoParity << QSerialPort::NoFlowControl;
         QTest::newRow("zeros: rate and bits kept, two stop bits")
-            << 0 << 0 << 0.0 << P::ppNenhum << F::cfNenhum << 1200 << QSerialPort::Data7 << QSerialPort::TwoStop
-            << QSerialPort::NoParity << QSerialPort::NoFlowControl;
-        QTest::newRow("4 data bits kept") << 9600 << 4 << 1.0 << P::ppNenhum << F::cfNenhum << 9600
-                                          << QSerialPort::Data7 << QSerialPort::OneStop << QSerialPort::NoParity
-                                          << QSerialPort::NoFlowControl;
+            << 0 << 0 << 0.0 << P::ppNenhum << F::cfNenhum << 1200 << QSerialPort::Data7
+            << QSerialPort::TwoStop << QSerialPort::NoParity << QSerialPort::NoFlowControl;
+        QTest::newRow("4 data bits kept")
+            << 9600 << 4 << 1.0 << P::ppNenhum << F::cfNenhum << 9600 << QSerialPort::Data7
+            << QSerialPort::OneStop << QSerialPort::NoParity << QSerialPort::NoFlowControl;
     }
     void appliesWorkstationRow()
     {
@@ -364,8 +378,9 @@ private Q_SLOTS:
         port.setUnavailablePorts({QStringLiteral("COM3")});
         const auto result = configurator().configurarPortaLeitor(port, rowFor(QStringLiteral("COM3")));
         QVERIFY(!result.ok);
-        QCOMPARE(result.warning,
-                 QStringLiteral("Porta de Comunicação parametrizada \"COM3\" não existe ou está indisponível."));
+        QCOMPARE(
+            result.warning,
+            QStringLiteral("Porta de Comunicação parametrizada \"COM3\" não existe ou está indisponível."));
         QCOMPARE(ReaderPortConfigurator::captionAdvertencia(), QStringLiteral(".:: Advertência ::."));
         QCOMPARE(port.openCount(), 0);
     }
@@ -406,8 +421,10 @@ private Q_SLOTS:
         QTest::addColumn<qint32>("baud");
         QTest::addColumn<QString>("baudText");
         QTest::addColumn<QString>("customText");
-        QTest::newRow("standard rate") << 9600 << "9600" << "";
-        QTest::newRow("custom rate") << 250000 << "Custom" << "250000";
+        QTest::newRow("standard rate") << 9600 << "9600"
+                                       << "";
+        QTest::newRow("custom rate") << 250000 << "Custom"
+                                     << "250000";
     }
     void portIniFile()
     {
@@ -438,7 +455,8 @@ private Q_SLOTS:
     {
         QFile file(m_dir.filePath(QStringLiteral("PORT.INI")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[ComPortLeitor]\nPort=\nBaudRate=fast\nDataBits=12\nStopBits=3\nParity=?\nFlowControl=\n");
+        file.write(
+            "[ComPortLeitor]\nPort=\nBaudRate=fast\nDataBits=12\nStopBits=3\nParity=?\nFlowControl=\n");
         file.close();
         SerialSettings current;
         current.port = QStringLiteral("COM2");
@@ -462,7 +480,7 @@ private Q_SLOTS:
         second.StringFimLeitor = QStringLiteral("#");
         QSignalSpy openChanged(&port, &ReaderPort::openChanged);
         QVERIFY(configurator().configurarPortaLeitor(port, second).ok);
-        QCOMPARE(openChanged.count(), 2); // closed, then opened again
+        QCOMPARE(openChanged.count(), 2);         // closed, then opened again
         QVERIFY(port.clearCount() >= clears + 2); // before closing and after opening
 
         const SerialSettings stored = configurator().carregarPortIni(SerialSettings{});
@@ -474,7 +492,8 @@ private Q_SLOTS:
         QCOMPARE(port.startText(), QStringLiteral("\x02"));
         QCOMPARE(port.stopText(), QStringLiteral("\r"));
         Packets received(port);
-        port.feed("XX\x02" "12#3\r");
+        port.feed("XX\x02"
+                  "12#3\r");
         QCOMPARE(received.list, QStringList{QStringLiteral("12#3")});
     }
 

@@ -21,16 +21,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
         const QString crlf = QStringLiteral("SERVER NAME=plant\r\nUSER NAME=op\r\nPASSWORD=a=b=c\r\n");
-        QTest::newRow("crlf") << crlf << "USER NAME" << "op";
-        QTest::newRow("lf") << "SERVER NAME=plant\nUSER NAME=op\n" << "USER NAME" << "op";
-        QTest::newRow("cr") << "SERVER NAME=plant\rUSER NAME=op\r" << "USER NAME" << "op";
-        QTest::newRow("lower-case name") << "user name=op\r\n" << "USER NAME" << "op";
-        QTest::newRow("equals inside value") << crlf << "PASSWORD" << "a=b=c";
-        QTest::newRow("missing name") << crlf << "DEFAULT COMPANY" << "";
-        QTest::newRow("first line wins") << "PASSWORD=one\nPASSWORD=two" << "PASSWORD" << "one";
-        QTest::newRow("conninfo value") << "SERVER NAME=host=127.0.0.1 port=5433 dbname=plant" << "SERVER NAME"
+        QTest::newRow("crlf") << crlf << "USER NAME"
+                              << "op";
+        QTest::newRow("lf") << "SERVER NAME=plant\nUSER NAME=op\n"
+                            << "USER NAME"
+                            << "op";
+        QTest::newRow("cr") << "SERVER NAME=plant\rUSER NAME=op\r"
+                            << "USER NAME"
+                            << "op";
+        QTest::newRow("lower-case name") << "user name=op\r\n"
+                                         << "USER NAME"
+                                         << "op";
+        QTest::newRow("equals inside value") << crlf << "PASSWORD"
+                                             << "a=b=c";
+        QTest::newRow("missing name") << crlf << "DEFAULT COMPANY"
+                                      << "";
+        QTest::newRow("first line wins") << "PASSWORD=one\nPASSWORD=two"
+                                         << "PASSWORD"
+                                         << "one";
+        QTest::newRow("conninfo value") << "SERVER NAME=host=127.0.0.1 port=5433 dbname=plant"
+                                        << "SERVER NAME"
                                         << "host=127.0.0.1 port=5433 dbname=plant";
-        QTest::newRow("line without equals") << "garbage\nPASSWORD=x" << "PASSWORD" << "x";
+        QTest::newRow("line without equals") << "garbage\nPASSWORD=x"
+                                             << "PASSWORD"
+                                             << "x";
     }
     void settingsText()
     {
@@ -47,16 +61,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("plain") << "SELECT * FROM T WHERE A = :a AND B = :Chave"
                                << "SELECT * FROM T WHERE A = ? AND B = ?" << QStringList{"A", "CHAVE"};
-        QTest::newRow("numbered") << "WHERE X = :1" << "WHERE X = ?" << QStringList{"1"};
-        QTest::newRow("repeated") << "SUBSTR(C,1,LENGTH(:CRACHA)) = :CRACHA" << "SUBSTR(C,1,LENGTH(?)) = ?"
-                                  << QStringList{"CRACHA", "CRACHA"};
-        QTest::newRow("cast kept") << "SELECT :v::text" << "SELECT ?::text" << QStringList{"V"};
-        QTest::newRow("quoted text kept") << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = :yes"
-                                          << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = ?"
-                                          << QStringList{"YES"};
+        QTest::newRow("numbered") << "WHERE X = :1"
+                                  << "WHERE X = ?" << QStringList{"1"};
+        QTest::newRow("repeated") << "SUBSTR(C,1,LENGTH(:CRACHA)) = :CRACHA"
+                                  << "SUBSTR(C,1,LENGTH(?)) = ?" << QStringList{"CRACHA", "CRACHA"};
+        QTest::newRow("cast kept") << "SELECT :v::text"
+                                   << "SELECT ?::text" << QStringList{"V"};
+        QTest::newRow("quoted text kept")
+            << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = :yes"
+            << "SELECT ':no', 'it''s :no', \"A:B\" FROM T WHERE Y = ?" << QStringList{"YES"};
         QTest::newRow("comments kept") << "SELECT 1 -- :no\n/* :no */ WHERE a = :b"
                                        << "SELECT 1 -- :no\n/* :no */ WHERE a = ?" << QStringList{"B"};
-        QTest::newRow("time literal") << "SELECT '12:30'" << "SELECT '12:30'" << QStringList{};
+        QTest::newRow("time literal") << "SELECT '12:30'"
+                                      << "SELECT '12:30'" << QStringList{};
     }
     void namedParameters()
     {
@@ -122,14 +139,17 @@ private Q_SLOTS:
     {
         const QString senha = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012");
         // Made by mkpasswd (create-plant.sh) and by pgcrypto's crypt(..., gen_salt('bf')).
-        const QString bcrypt2b = QStringLiteral("$2b$08$bppSOj4411hekxiBk55gxe6Nmxu3VKXnCD2103iJzVpUBgNfu7uRm");
-        const QString bcrypt2a = QStringLiteral("$2a$04$abcdefghijklmnopqrstuu8NRleuFkXbF8Y7DmUoZyGTWLd7RbDmW");
+        const QString bcrypt2b =
+            QStringLiteral("$2b$08$bppSOj4411hekxiBk55gxe6Nmxu3VKXnCD2103iJzVpUBgNfu7uRm");
+        const QString bcrypt2a =
+            QStringLiteral("$2a$04$abcdefghijklmnopqrstuu8NRleuFkXbF8Y7DmUoZyGTWLd7RbDmW");
         QTest::addColumn<QString>("senha");
         QTest::addColumn<QString>("hash");
         QTest::addColumn<bool>("confere");
         QTest::newRow("right, $2b$") << senha << bcrypt2b << true;
         QTest::newRow("right, pgcrypto's $2a$") << senha << bcrypt2a << true;
-        QTest::newRow("last character differs") << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ013") << bcrypt2b << false;
+        QTest::newRow("last character differs")
+            << QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ013") << bcrypt2b << false;
         QTest::newRow("lower case") << senha.toLower() << bcrypt2b << false;
         QTest::newRow("empty password") << QString() << bcrypt2b << false;
         QTest::newRow("no hash") << senha << QString() << false;

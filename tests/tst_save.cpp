@@ -5,19 +5,19 @@
 // and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
 #include "data/Global_Library.h"
 #include "platform/FakeReaderPort.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QCheckBox>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,13 +29,16 @@
 #include <thread>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),  QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"), QStringLiteral("kolma_pec.historico_anomalia"),
+const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
+                           QStringLiteral("kolma_pec.parametros"),
+                           QStringLiteral("kolma_pec.carcaca_pesagem"),
+                           QStringLiteral("kolma_pec.historico_anomalia"),
                            QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_pec.dia"),
-                           QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade"),
+                           QStringLiteral("kolma_pcp.parametro_balanca"),
+                           QStringLiteral("kolma_pec.dia"),
+                           QStringLiteral("kolma_pec.classificacao_pesagem"),
+                           QStringLiteral("kolma_pec.genero_idade"),
                            QStringLiteral("kolma_pec.destino_abate_motivo")};
-
 
 // What one message showed: the text, the label it used, its font size and whether it closes by
 // itself (a notice starts Timer2).
@@ -100,7 +103,8 @@ class TestSave : public QObject {
             if (painel && painel->isHidden())
                 m.tipo = QStringLiteral("alerta");
             else
-                m.tipo = atual && atual->Timer2()->isActive() ? QStringLiteral("aviso") : QStringLiteral("fixo");
+                m.tipo =
+                    atual && atual->Timer2()->isActive() ? QStringLiteral("aviso") : QStringLiteral("fixo");
             mensagens << m;
             ModalWatcher::accept(dialogo);
         });
@@ -132,10 +136,12 @@ class TestSave : public QObject {
     QString estado()
     {
         QStringList partes;
-        for (const char* tabela : {"kolma_pec.registro_abate", "kolma_pec.carcaca_pesagem", "kolma_pec.historico_anomalia",
-                                   "kolma_pec.registro_abate_ocorrencia"})
-            partes << plant->scalar(QStringLiteral("SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t")
-                                        .arg(QLatin1String(tabela)))
+        for (const char* tabela : {"kolma_pec.registro_abate", "kolma_pec.carcaca_pesagem",
+                                   "kolma_pec.historico_anomalia", "kolma_pec.registro_abate_ocorrencia"})
+            partes << plant
+                          ->scalar(QStringLiteral(
+                                       "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t")
+                                       .arg(QLatin1String(tabela)))
                           .toString();
         return partes.join(QLatin1Char(','));
     }
@@ -145,7 +151,8 @@ class TestSave : public QObject {
     // {hoje}/{ontem}: the label date of today/yesterday; {ontemTexto}: yesterday as dd/mm/yyyy.
     QString expandir(QString texto) const
     {
-        const QString ontemTexto = ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
+        const QString ontemTexto =
+            ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
         return texto.replace(QStringLiteral("{hoje}"), hoje)
             .replace(QStringLiteral("{ontemTexto}"), ontemTexto)
             .replace(QStringLiteral("{ontem}"), ontem);
@@ -159,14 +166,16 @@ class TestSave : public QObject {
         const QString real = tabela + QStringLiteral("_real");
         const QString nomeReal = real.section(QLatin1Char('.'), 1);
         plant->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tabela, nomeReal));
-        plant->exec(QStringLiteral("CREATE VIEW %1 AS SELECT t.*, public.armadilha() armadilha FROM %2 t UNION ALL "
-                                   "SELECT t.*, public.armadilha() FROM %2 t")
-                        .arg(tabela, real));
+        plant->exec(
+            QStringLiteral("CREATE VIEW %1 AS SELECT t.*, public.armadilha() armadilha FROM %2 t UNION ALL "
+                           "SELECT t.*, public.armadilha() FROM %2 t")
+                .arg(tabela, real));
         plant->exec(QStringLiteral("GRANT SELECT ON %1 TO kolma_user").arg(tabela));
         return qScopeGuard([this, tabela, nomeReal] {
             plant->exec(QStringLiteral("DELETE FROM public.teste_armadilha"));
             plant->exec(QStringLiteral("DROP VIEW %1").arg(tabela));
-            plant->exec(QStringLiteral("ALTER TABLE %1_real RENAME TO %2").arg(tabela, tabela.section(QLatin1Char('.'), 1)));
+            plant->exec(QStringLiteral("ALTER TABLE %1_real RENAME TO %2")
+                            .arg(tabela, tabela.section(QLatin1Char('.'), 1)));
             Q_UNUSED(nomeReal);
         });
     }
@@ -178,9 +187,11 @@ class TestSave : public QObject {
 
     QString registro(int id, const QString& colunas)
     {
-        return linha(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = %2")
-                         .arg(colunas)
-                         .arg(id));
+        return linha(
+            QStringLiteral(
+                "SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = %2")
+                .arg(colunas)
+                .arg(id));
     }
 
 private Q_SLOTS:
@@ -242,8 +253,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("esperado");
         // Record 9: half A was the last classification, so half B is the one the order allows; it
         // finds the weighing half A linked.
-        QTest::newRow("per-half plant, half B") << 1 << QStringLiteral("0109{hoje}B") << QStringLiteral("C01-T01") << 9
-                                                << QStringLiteral("1|1|0|B|FIN|6|2|1|t|t|t");
+        QTest::newRow("per-half plant, half B")
+            << 1 << QStringLiteral("0109{hoje}B") << QStringLiteral("C01-T01") << 9
+            << QStringLiteral("1|1|0|B|FIN|6|2|1|t|t|t");
         // Company 2 reads the badge alone: the whole carcass, the first free weighing of lot 201.
         QTest::newRow("whole-carcass plant") << 2 << QStringLiteral("0106") << QStringLiteral("F11-T01") << 36
                                              << QStringLiteral("1|0|0|AB|FIN|18|16|-|f|f|t");
@@ -260,21 +272,26 @@ private Q_SLOTS:
         form->DBEditEnderecamento->setText(endereco);
         gravar(*form, expandir(cracha));
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(registro(id, QStringLiteral(
-                                  "classificado, classificado_banda_b, classificado_dif, ultima_banda_classificada, "
-                                  "ultimo_ponto_atualizado, id_carcaca_pesagem, "
-                                  "coalesce(id_endereco_almoxarifado::text, '-'), "
-                                  "coalesce(id_endereco_almoxarifado_b::text, '-'), "
-                                  "(usuario_class_banda_b IS NOT NULL), (data_class_banda_b IS NOT NULL), "
-                                  "coalesce(id_tipificacao_b, id_tipificacao) IS NOT NULL")),
-                 esperado);
+        QCOMPARE(
+            registro(id,
+                     QStringLiteral(
+                         "classificado, classificado_banda_b, classificado_dif, ultima_banda_classificada, "
+                         "ultimo_ponto_atualizado, id_carcaca_pesagem, "
+                         "coalesce(id_endereco_almoxarifado::text, '-'), "
+                         "coalesce(id_endereco_almoxarifado_b::text, '-'), "
+                         "(usuario_class_banda_b IS NOT NULL), (data_class_banda_b IS NOT NULL), "
+                         "coalesce(id_tipificacao_b, id_tipificacao) IS NOT NULL")),
+            esperado);
         // The weighing carries the record's species and its weight class (MEDIO).
-        QCOMPARE(linha(QStringLiteral("SELECT concat_ws('|', p.id_especie_gado = r.id_especie, c.descricao) FROM "
-                                      "kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem p USING "
-                                      "(id_carcaca_pesagem) JOIN kolma_pec.classificacao_pesagem c ON "
-                                      "c.id_classificacao_pesagem = p.id_classificacao_pesagem WHERE r.id_registro_abate = %1")
-                           .arg(id)),
-                 QStringLiteral("t|MEDIO"));
+        QCOMPARE(
+            linha(
+                QStringLiteral(
+                    "SELECT concat_ws('|', p.id_especie_gado = r.id_especie, c.descricao) FROM "
+                    "kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem p USING "
+                    "(id_carcaca_pesagem) JOIN kolma_pec.classificacao_pesagem c ON "
+                    "c.id_classificacao_pesagem = p.id_classificacao_pesagem WHERE r.id_registro_abate = %1")
+                    .arg(id)),
+            QStringLiteral("t|MEDIO"));
         // One label job for the half, the screen reset, the confirmation sound.
         QCOMPARE(etiquetas, 1);
         QCOMPARE(form->EditCracha->text(), QString());
@@ -297,70 +314,79 @@ private Q_SLOTS:
         QTest::addColumn<int>("fonte");
         QTest::addColumn<bool>("cancelado"); // followed by "Operation aborted"
 
-        const QString semOrdem =
-            QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1");
+        const QString semOrdem = QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1");
         QTest::newRow("per-half plant, no band letter")
             << 1 << QStringList() << QStringLiteral("0110{hoje}") << QStringLiteral("C01-T01")
-            << QStringLiteral("É necessário que a ultima posição(13) do código de barras seja A ou B da banda! ")
+            << QStringLiteral(
+                   "É necessário que a ultima posição(13) do código de barras seja A ou B da banda! ")
             << QStringLiteral("fixo") << 12 << false;
         QTest::newRow("whole-carcass plant, band letter")
             << 2
-            << QStringList{QStringLiteral(
-                   "UPDATE kolma_pec.parametros SET metodo_identifica_animal_abate = 'E' WHERE codigo_empresa = 2")}
-            << QStringLiteral("0106{hoje}B") << QStringLiteral("F11-T01") << QStringLiteral("Código de Barras Inválido!")
-            << QStringLiteral("fixo") << 0 << false;
-        QTest::newRow("half already classified") << 1 << QStringList() << QStringLiteral("0101{hoje}A")
-                                                 << QStringLiteral("C01-T01")
-                                                 << QStringLiteral("Crachá inexistente ou Já foi Lido ! ")
-                                                 << QStringLiteral("aviso") << 0 << false;
-        QTest::newRow("label date unreadable") << 1 << QStringList() << QStringLiteral("011032132025A")
-                                               << QStringLiteral("C01-T01") << QStringLiteral("Data inválida")
-                                               << QStringLiteral("alerta") << 18 << false;
-        QTest::newRow("label of another day") << 1 << QStringList() << QStringLiteral("0110{ontem}A")
-                                              << QStringLiteral("C01-T01") << QStringLiteral("Data Etiqueta Inválida :{ontemTexto}")
-                                              << QStringLiteral("aviso") << 0 << false;
+            << QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET metodo_identifica_animal_abate = "
+                                          "'E' WHERE codigo_empresa = 2")}
+            << QStringLiteral("0106{hoje}B") << QStringLiteral("F11-T01")
+            << QStringLiteral("Código de Barras Inválido!") << QStringLiteral("fixo") << 0 << false;
+        QTest::newRow("half already classified")
+            << 1 << QStringList() << QStringLiteral("0101{hoje}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Crachá inexistente ou Já foi Lido ! ") << QStringLiteral("aviso") << 0
+            << false;
+        QTest::newRow("label date unreadable")
+            << 1 << QStringList() << QStringLiteral("011032132025A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Data inválida") << QStringLiteral("alerta") << 18 << false;
+        QTest::newRow("label of another day")
+            << 1 << QStringList() << QStringLiteral("0110{ontem}A") << QStringLiteral("C01-T01")
+            << QStringLiteral("Data Etiqueta Inválida :{ontemTexto}") << QStringLiteral("aviso") << 0
+            << false;
         QTest::newRow("automatic classification missing")
             << 1
             << QStringList{QStringLiteral(
                    "UPDATE kolma_pec.parametros SET utiliza_class_auto_carcaca = 1 WHERE codigo_empresa = 1")}
             << QStringLiteral("0129{hoje}A") << QStringLiteral("C01-T01")
-            << QStringLiteral("Classificação automática da banda A não informada !") << QStringLiteral("fixo") << 15
-            << false;
+            << QStringLiteral("Classificação automática da banda A não informada !") << QStringLiteral("fixo")
+            << 15 << false;
         QTest::newRow("half order: half B of the pending sequence first")
             << 1 << QStringList() << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
-            << QStringLiteral("Atenção! É necessário ler a Etiqueta Sequência 9 Banda \"B\"") << QStringLiteral("alerta")
-            << 12 << false;
+            << QStringLiteral("Atenção! É necessário ler a Etiqueta Sequência 9 Banda \"B\"")
+            << QStringLiteral("alerta") << 12 << false;
         QTest::newRow("half order: half A of this sequence first")
             << 1
-            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
-                                          "data_class_banda_b = LOCALTIMESTAMP(0) WHERE id_registro_abate = 9")}
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
+                   "data_class_banda_b = LOCALTIMESTAMP(0) WHERE id_registro_abate = 9")}
             << QStringLiteral("0110{hoje}B") << QStringLiteral("C01-T01")
             << QStringLiteral("Atenção! É necessário ler a Etiqueta da banda \"A\" desta Sequência de Abate")
             << QStringLiteral("alerta") << 12 << false;
-        QTest::newRow("a value missing") << 1 << QStringList() << QStringLiteral("0109{hoje}B") << QString()
-                                         << QStringLiteral("Informe Todas as Classificações !") << QStringLiteral("fixo")
-                                         << 0 << true;
+        QTest::newRow("a value missing")
+            << 1 << QStringList() << QStringLiteral("0109{hoje}B") << QString()
+            << QStringLiteral("Informe Todas as Classificações !") << QStringLiteral("fixo") << 0 << true;
         QTest::newRow("DIF scale weighed it, another workstation")
             << 1
-            << QStringList{semOrdem,
-                           QStringLiteral("INSERT INTO kolma_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, "
-                                          "estacao, terminal_dif, porta_impressora_1) VALUES (99, 1, 'DIF02', 1, 'LPT1')")}
+            << QStringList{semOrdem, QStringLiteral("INSERT INTO kolma_pcp.parametro_balanca "
+                                                    "(id_parametro_balanca, codigo_empresa, "
+                                                    "estacao, terminal_dif, porta_impressora_1) VALUES (99, "
+                                                    "1, 'DIF02', 1, 'LPT1')")}
             << QStringLiteral("0110{hoje}A DIF02") << QStringLiteral("C01-T01")
-            << QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! ") << QStringLiteral("aviso") << 0
-            << true;
+            << QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! ")
+            << QStringLiteral("aviso") << 0 << true;
         QTest::newRow("the half's weight missing")
             << 1
             << QStringList{semOrdem,
-                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso1 = 0 WHERE id_carcaca_pesagem = 7")}
+                           QStringLiteral(
+                               "UPDATE kolma_pec.carcaca_pesagem SET peso1 = 0 WHERE id_carcaca_pesagem = 7")}
             << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
-            << QStringLiteral("Atenção! Aguarde a pesagem da segunda banda ! ") << QStringLiteral("aviso") << 0 << true;
+            << QStringLiteral("Atenção! Aguarde a pesagem da segunda banda ! ") << QStringLiteral("aviso")
+            << 0 << true;
         QTest::newRow("weighed carcasses only, no weighing")
             << 1
             << QStringList{semOrdem,
-                           QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"),
-                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE id_lote_abate = 1")}
+                           QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 "
+                                          "WHERE codigo_empresa = 1"),
+                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' "
+                                          "WHERE id_lote_abate = 1")}
             << QStringLiteral("0110{hoje}A") << QStringLiteral("C01-T01")
-            << QStringLiteral("Atenção! Aguarde a pesagem da carcaça ! ") << QStringLiteral("aviso") << 0 << true;
+            << QStringLiteral("Atenção! Aguarde a pesagem da carcaça ! ") << QStringLiteral("aviso") << 0
+            << true;
     }
     void refusals()
     {
@@ -405,16 +431,18 @@ private Q_SLOTS:
 
     void ageNotAllowedForGender()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
-                              "WHERE codigo_empresa = 1")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+            "WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, expandir(QStringLiteral("0110{hoje}A")));
         // The gender loses the band the list still offers.
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 4));
         const QString antes = estado();
-        plant->exec(QStringLiteral("DELETE FROM kolma_pec.genero_idade WHERE id_idade = 4 AND id_genero = (SELECT "
-                                   "id_genero FROM kolma_pec.especie_gado WHERE id_especie_gado = 1)"));
+        plant->exec(
+            QStringLiteral("DELETE FROM kolma_pec.genero_idade WHERE id_idade = 4 AND id_genero = (SELECT "
+                           "id_genero FROM kolma_pec.especie_gado WHERE id_especie_gado = 1)"));
         gravar(*form);
         QCOMPARE(textos(), (QStringList{QStringLiteral("Idade não permitida para o Gênero Informado! "),
                                         QStringLiteral("Operation aborted")}));
@@ -432,21 +460,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banda");
         QTest::addColumn<QString>("esperado"); // classificado_dif | classificado_dif_banda_b
 
-        QTest::newRow("normal station, half A") << QByteArray("ESTACAO01") << QStringLiteral("A") << QStringLiteral("0|0");
+        QTest::newRow("normal station, half A")
+            << QByteArray("ESTACAO01") << QStringLiteral("A") << QStringLiteral("0|0");
         QTest::newRow("normal station, half B clears the half-A flag")
             << QByteArray("ESTACAO01") << QStringLiteral("B") << QStringLiteral("0|0");
-        QTest::newRow("DIF station, half A") << QByteArray("DIF01") << QStringLiteral("A") << QStringLiteral("1|0");
-        QTest::newRow("DIF station, half B") << QByteArray("DIF01") << QStringLiteral("B") << QStringLiteral("1|1");
+        QTest::newRow("DIF station, half A")
+            << QByteArray("DIF01") << QStringLiteral("A") << QStringLiteral("1|0");
+        QTest::newRow("DIF station, half B")
+            << QByteArray("DIF01") << QStringLiteral("B") << QStringLiteral("1|1");
     }
     void difFlags()
     {
         QFETCH(QByteArray, estacaoTrabalho);
         QFETCH(QString, banda);
         QFETCH(QString, esperado);
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 "
                               "WHERE codigo_empresa = 1"),
                // A flag already set shows what a band B save does to it.
-               QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_dif = 1 WHERE id_registro_abate = 10")});
+               QStringLiteral(
+                   "UPDATE kolma_pec.registro_abate SET classificado_dif = 1 WHERE id_registro_abate = 10")});
         auto form = tela(1, estacaoTrabalho);
         auto watcher = observar();
         gravar(*form, QStringLiteral("0110") + hoje + banda);
@@ -458,7 +491,7 @@ private Q_SLOTS:
 
     void documentAge_data()
     {
-        QTest::addColumn<int>("meses");     // the document's age in months
+        QTest::addColumn<int>("meses");      // the document's age in months
         QTest::addColumn<int>("tolerancia"); // TOLERANCIA_MES
         QTest::addColumn<int>("anomalias");
 
@@ -472,22 +505,27 @@ private Q_SLOTS:
         QFETCH(int, meses);
         QFETCH(int, tolerancia);
         QFETCH(int, anomalias);
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                              "utiliza_tolerancia_descl_idade = 1, tolerancia_mes = %1 WHERE codigo_empresa = 1")
-                   .arg(tolerancia),
-               QStringLiteral("INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
-                              "VALUES (90, 'DIA90', CURRENT_DATE - interval '%1 months', 3)")
-                   .arg(meses),
-               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10")});
+        setup(
+            {QStringLiteral(
+                 "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = "
+                 "0, "
+                 "utiliza_tolerancia_descl_idade = 1, tolerancia_mes = %1 WHERE codigo_empresa = 1")
+                 .arg(tolerancia),
+             QStringLiteral("INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
+                            "VALUES (90, 'DIA90', CURRENT_DATE - interval '%1 months', 3)")
+                 .arg(meses),
+             QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 3));
         gravar(*form);
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
-                                              "= 10 AND motivo_desclassificacao = 'I#D.I.A.' AND ponto_controle = 'FIN' "
-                                              "AND banda = 'A' AND resultado_classificacao = 'NE'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                         "= 10 AND motivo_desclassificacao = 'I#D.I.A.' AND ponto_controle = 'FIN' "
+                         "AND banda = 'A' AND resultado_classificacao = 'NE'"))
                      .toInt(),
                  anomalias);
         // The save goes on either way.
@@ -510,25 +548,32 @@ private Q_SLOTS:
         QFETCH(int, idadeRegistro);
         QFETCH(int, idadeEscolhida);
         QFETCH(int, anomalias);
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
-                              "WHERE codigo_empresa = 1"),
-               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_idade = %1 WHERE id_registro_abate = 10")
-                   .arg(idadeRegistro),
-               // An older anomaly of the same reason is replaced, not doubled.
-               QStringLiteral("INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, resultado_classificacao, "
-                              "motivo_desclassificacao, ponto_controle, banda) VALUES (10, 'NE', 'CRONO', 'CAL', 'A')")});
+        setup(
+            {QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                            "utiliza_end_class_final = 0 "
+                            "WHERE codigo_empresa = 1"),
+             QStringLiteral("UPDATE kolma_pec.registro_abate SET id_idade = %1 WHERE id_registro_abate = 10")
+                 .arg(idadeRegistro),
+             // An older anomaly of the same reason is replaced, not doubled.
+             QStringLiteral(
+                 "INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, resultado_classificacao, "
+                 "motivo_desclassificacao, ponto_controle, banda) VALUES (10, 'NE', 'CRONO', 'CAL', 'A')")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idadeEscolhida));
         gravar(*form);
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
-                                              "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'FIN'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                         "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'FIN'"))
                      .toInt(),
                  anomalias);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
-                                              "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'CAL'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
+                         "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'CAL'"))
                      .toInt(),
                  1 - anomalias);
     }
@@ -539,28 +584,32 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<QStringList>("crachas"); // saved in turn: record 10 ("0110") halves
-        QTest::addColumn<QString>("esperado");     // id_carcaca_pesagem of record 10
-        QTest::addColumn<QString>("classe");       // weight class of that weighing
+        QTest::addColumn<QString>("esperado");    // id_carcaca_pesagem of record 10
+        QTest::addColumn<QString>("classe");      // weight class of that weighing
 
-        QTest::newRow("lowest free id first") << QStringList() << QStringList{QStringLiteral("A")} << QStringLiteral("7")
-                                              << QStringLiteral("MEDIO");
+        QTest::newRow("lowest free id first") << QStringList() << QStringList{QStringLiteral("A")}
+                                              << QStringLiteral("7") << QStringLiteral("MEDIO");
         QTest::newRow("taken or DIF-marked weighings are skipped")
-            << QStringList{QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'B' WHERE "
-                                          "id_carcaca_pesagem = 7")}
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'B' WHERE "
+                   "id_carcaca_pesagem = 7")}
             << QStringList{QStringLiteral("A")} << QStringLiteral("8") << QStringLiteral("MEDIO");
         QTest::newRow("half B finds the weighing half A linked")
-            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE "
-                                          "id_registro_abate = 9")}
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE "
+                   "id_registro_abate = 9")}
             << QStringList{QStringLiteral("A"), QStringLiteral("B")} << QStringLiteral("7")
             << QStringLiteral("MEDIO");
         QTest::newRow("heavy carcass")
-            << QStringList{QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso1 = 160, peso2 = 150 WHERE "
-                                          "id_carcaca_pesagem = 7")}
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.carcaca_pesagem SET peso1 = 160, peso2 = 150 WHERE "
+                   "id_carcaca_pesagem = 7")}
             << QStringList{QStringLiteral("A")} << QStringLiteral("7") << QStringLiteral("PESADO");
         QTest::newRow("no active class keeps the weighing's own")
             << QStringList{QStringLiteral("UPDATE kolma_pec.classificacao_pesagem SET ativo = 0"),
-                           QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET id_classificacao_pesagem = 1 WHERE "
-                                          "id_carcaca_pesagem = 7")}
+                           QStringLiteral(
+                               "UPDATE kolma_pec.carcaca_pesagem SET id_classificacao_pesagem = 1 WHERE "
+                               "id_carcaca_pesagem = 7")}
             << QStringList{QStringLiteral("A")} << QStringLiteral("7") << QStringLiteral("LEVE");
     }
     void weighingLink()
@@ -583,13 +632,15 @@ private Q_SLOTS:
         }
         QCOMPARE(textos(), QStringList());
         QCOMPARE(registro(10, QStringLiteral("id_carcaca_pesagem")), esperado);
-        QCOMPARE(linha(QStringLiteral("SELECT c.descricao FROM kolma_pec.carcaca_pesagem p JOIN "
-                                      "kolma_pec.classificacao_pesagem c USING (id_classificacao_pesagem) WHERE "
-                                      "p.id_carcaca_pesagem = %1")
-                           .arg(esperado)),
-                 classe);
-        QCOMPARE(linha(QStringLiteral("SELECT concat_ws('|', id_especie_gado, id_qualidade_carcaca, id_idade) FROM "
-                                      "kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = %1")
+        QCOMPARE(
+            linha(QStringLiteral("SELECT c.descricao FROM kolma_pec.carcaca_pesagem p JOIN "
+                                 "kolma_pec.classificacao_pesagem c USING (id_classificacao_pesagem) WHERE "
+                                 "p.id_carcaca_pesagem = %1")
+                      .arg(esperado)),
+            classe);
+        QCOMPARE(linha(QStringLiteral(
+                           "SELECT concat_ws('|', id_especie_gado, id_qualidade_carcaca, id_idade) FROM "
+                           "kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = %1")
                            .arg(esperado)),
                  QStringLiteral("1|1|2"));
         QCOMPARE(registro(10, QStringLiteral("coalesce(id_nomenclatura_abate::text, '-')")),
@@ -606,17 +657,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cracha");
         QTest::addColumn<QString>("esperado"); // stored id:band, in id order
 
-        QTest::newRow("half A stores every one under A") << 1 << QStringLiteral("0110{hoje}A") << QStringLiteral("1:A,2:A");
-        QTest::newRow("half B stores every one under B") << 1 << QStringLiteral("0110{hoje}B") << QStringLiteral("1:B,2:B");
-        QTest::newRow("whole carcass keeps each band") << 2 << QStringLiteral("0106") << QStringLiteral("1:A,2:B");
+        QTest::newRow("half A stores every one under A")
+            << 1 << QStringLiteral("0110{hoje}A") << QStringLiteral("1:A,2:A");
+        QTest::newRow("half B stores every one under B")
+            << 1 << QStringLiteral("0110{hoje}B") << QStringLiteral("1:B,2:B");
+        QTest::newRow("whole carcass keeps each band")
+            << 2 << QStringLiteral("0106") << QStringLiteral("1:A,2:B");
     }
     void occurrences()
     {
         QFETCH(int, empresa);
         QFETCH(QString, cracha);
         QFETCH(QString, esperado);
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                              "utiliza_apontamento_ocorrencia = 1")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+            "utiliza_apontamento_ocorrencia = 1")});
         auto form = tela(empresa);
         auto watcher = observar();
         ler(*form, expandir(cracha));
@@ -631,17 +686,18 @@ private Q_SLOTS:
         // The same occurrence twice for one band is refused.
         adicionar(QStringLiteral("B"), 1);
         QCOMPARE(mensagens.size(), 1);
-        QCOMPARE(mensagens.first().texto,
-                 QStringLiteral("Operação não permitida! Já adicionado a ocorrência CONT para a banda B. Por favor verifique. "));
+        QCOMPARE(mensagens.first().texto, QStringLiteral("Operação não permitida! Já adicionado a ocorrência "
+                                                         "CONT para a banda B. Por favor verifique. "));
         QCOMPARE(mensagens.first().fonte, 10);
         QCOMPARE(form->grdOcorrencias->model()->rowCount(), 2);
         mensagens.clear();
         gravar(*form);
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(linha(QStringLiteral("SELECT string_agg(o.id_ocorrencia_qualidade || ':' || o.banda, ',' ORDER BY "
-                                      "o.id_ocorrencia_qualidade) FROM kolma_pec.registro_abate_ocorrencia o JOIN "
-                                      "kolma_pec.registro_abate r USING (id_registro_abate) WHERE r.codigo_empresa = %1 "
-                                      "AND r.cracha LIKE '%2%'")
+        QCOMPARE(linha(QStringLiteral(
+                           "SELECT string_agg(o.id_ocorrencia_qualidade || ':' || o.banda, ',' ORDER BY "
+                           "o.id_ocorrencia_qualidade) FROM kolma_pec.registro_abate_ocorrencia o JOIN "
+                           "kolma_pec.registro_abate r USING (id_registro_abate) WHERE r.codigo_empresa = %1 "
+                           "AND r.cracha LIKE '%2%'")
                            .arg(empresa)
                            .arg(cracha.left(4))),
                  esperado);
@@ -663,8 +719,8 @@ private Q_SLOTS:
         QVERIFY(form->btnAdicionarOcorrencia->isEnabled());
         form->ativaDesativaModoExclusaoOcorrencia(true);
         form->adicionarOcorrencia();
-        QCOMPARE(textos(), QStringList{QStringLiteral(
-                               "Operação não permitida! Não localizado a Ocorrência HEM para a banda A. Por favor verifique. ")});
+        QCOMPARE(textos(), QStringList{QStringLiteral("Operação não permitida! Não localizado a Ocorrência "
+                                                      "HEM para a banda A. Por favor verifique. ")});
         QVERIFY(!form->estacao().ModoExclusaoOcorrenciaAtivo);
     }
 
@@ -672,10 +728,12 @@ private Q_SLOTS:
 
     void automaticQualityFromTheRecord()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0, "
                               "utiliza_class_auto_carcaca = 1 WHERE codigo_empresa = 1"),
-               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_qualidade = 3, id_classificacao_auto = 2, "
-                              "id_qualidade_b = 4, id_classificacao_auto_b = 1 WHERE id_registro_abate = 10")});
+               QStringLiteral(
+                   "UPDATE kolma_pec.registro_abate SET id_qualidade = 3, id_classificacao_auto = 2, "
+                   "id_qualidade_b = 4, id_classificacao_auto_b = 1 WHERE id_registro_abate = 10")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("B"));
@@ -690,7 +748,8 @@ private Q_SLOTS:
 
     void refusedRowCommitsTheRest()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0 "
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 "
                               "WHERE codigo_empresa = 1"),
                QStringLiteral("ALTER TABLE kolma_pec.registro_abate ADD CONSTRAINT ck_teste_recusa CHECK "
                               "(id_registro_abate <> 10 OR classificado = 0) NOT VALID")});
@@ -699,13 +758,15 @@ private Q_SLOTS:
         gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
         plant->exec(QStringLiteral("ALTER TABLE kolma_pec.registro_abate DROP CONSTRAINT ck_teste_recusa"));
         QCOMPARE(mensagens.size(), 1);
-        QVERIFY2(mensagens.first().texto.contains(QStringLiteral("ck_teste_recusa")), qPrintable(mensagens.first().texto));
+        QVERIFY2(mensagens.first().texto.contains(QStringLiteral("ck_teste_recusa")),
+                 qPrintable(mensagens.first().texto));
         QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
         QCOMPARE(mensagens.first().fonte, 10);
         QCOMPARE(registro(10, QStringLiteral("classificado, coalesce(id_carcaca_pesagem::text, '-')")),
                  QStringLiteral("0|-"));
         // The weighing update of the same save stands; no labels.
-        QCOMPARE(linha(QStringLiteral("SELECT id_especie_gado FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7")),
+        QCOMPARE(linha(QStringLiteral(
+                     "SELECT id_especie_gado FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7")),
                  QStringLiteral("1"));
         QCOMPARE(etiquetas, 0);
         QVERIFY(form->estacao().vErro);
@@ -715,8 +776,9 @@ private Q_SLOTS:
 
     void racingStationsClassifyOnce()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                              "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+            "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
@@ -724,9 +786,9 @@ private Q_SLOTS:
         form->adicionarOcorrencia();
 
         // The other station has classified the half and holds the row until it commits.
-        const QByteArray info =
-            (plant->serverName() + QStringLiteral(" user=") + qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
-                .toUtf8();
+        const QByteArray info = (plant->serverName() + QStringLiteral(" user=") +
+                                 qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
+                                    .toUtf8();
         std::atomic<int> fase{0};
         std::thread outra([&] {
             PGconn* c = PQconnectdb(info.constData());
@@ -748,14 +810,18 @@ private Q_SLOTS:
         QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
         QVERIFY(form->gravacao().recusadoPorOutraEstacao());
         // Exactly the other station's classification stands: no weighing taken, no labels.
-        QCOMPARE(registro(10, QStringLiteral("classificado, id_qualidade, coalesce(id_carcaca_pesagem::text, '-')")),
+        QCOMPARE(registro(10, QStringLiteral(
+                                  "classificado, id_qualidade, coalesce(id_carcaca_pesagem::text, '-')")),
                  QStringLiteral("1|4|-"));
-        QCOMPARE(linha(QStringLiteral("SELECT coalesce(id_especie_gado::text, '-') FROM kolma_pec.carcaca_pesagem WHERE "
-                                      "id_carcaca_pesagem = 7")),
+        QCOMPARE(linha(QStringLiteral(
+                     "SELECT coalesce(id_especie_gado::text, '-') FROM kolma_pec.carcaca_pesagem WHERE "
+                     "id_carcaca_pesagem = 7")),
                  QStringLiteral("-"));
         // Nor its occurrences.
-        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 10")),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            linha(QStringLiteral(
+                "SELECT count(*) FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 10")),
+            QStringLiteral("0"));
         QCOMPARE(etiquetas, 0);
     }
 
@@ -763,15 +829,19 @@ private Q_SLOTS:
 
     void lostSessionRollsBack()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                              "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1"),
-               // The station's own backend dies while the save writes its occurrences, after the
-               // weighing update and the record update went out.
-               QStringLiteral("CREATE FUNCTION public.derruba_sessao() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-                              "AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); "
-                              "RETURN NEW; END $$"),
-               QStringLiteral("CREATE TRIGGER trg_derruba BEFORE INSERT ON kolma_pec.registro_abate_ocorrencia FOR EACH "
-                              "ROW EXECUTE FUNCTION public.derruba_sessao()")});
+        setup(
+            {QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                            "utiliza_end_class_final = 0, "
+                            "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1"),
+             // The station's own backend dies while the save writes its occurrences, after the
+             // weighing update and the record update went out.
+             QStringLiteral(
+                 "CREATE FUNCTION public.derruba_sessao() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                 "AS $$ BEGIN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); "
+                 "RETURN NEW; END $$"),
+             QStringLiteral(
+                 "CREATE TRIGGER trg_derruba BEFORE INSERT ON kolma_pec.registro_abate_ocorrencia FOR EACH "
+                 "ROW EXECUTE FUNCTION public.derruba_sessao()")});
         auto form = tela(1);
         const QString antes = estado();
         auto watcher = observar();
@@ -783,8 +853,9 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("DROP FUNCTION public.derruba_sessao()"));
 
         QCOMPARE(mensagens.size(), 1);
-        QVERIFY2(mensagens.first().texto.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")),
-                 qPrintable(mensagens.first().texto));
+        QVERIFY2(
+            mensagens.first().texto.startsWith(QStringLiteral("A conexão com o banco de dados foi perdida")),
+            qPrintable(mensagens.first().texto));
         QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
         QCOMPARE(estado(), antes);
         QCOMPARE(etiquetas, 0);
@@ -800,42 +871,50 @@ private Q_SLOTS:
     void lostWhileRowsStreamRollsBack_data()
     {
         QTest::addColumn<QStringList>("preparo");
-        QTest::addColumn<QString>("tabela");  // the table whose rows end the session
-        QTest::addColumn<QString>("trecho");  // in the text of the statement that reads them
+        QTest::addColumn<QString>("tabela"); // the table whose rows end the session
+        QTest::addColumn<QString>("trecho"); // in the text of the statement that reads them
         QTest::addColumn<QString>("cracha");
-        QTest::addColumn<int>("idade");       // the age band chosen (with quality PRIME), 0: as shown
+        QTest::addColumn<int>("idade"); // the age band chosen (with quality PRIME), 0: as shown
         QTest::addColumn<int>("id");
 
-        const QString semOrdem = QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                                "utiliza_end_class_final = 0, utiliza_apontamento_ocorrencia = 1");
-        const QString comOrdem = QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0, "
-                                                "utiliza_apontamento_ocorrencia = 1");
+        const QString semOrdem =
+            QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                           "utiliza_end_class_final = 0, utiliza_apontamento_ocorrencia = 1");
+        const QString comOrdem =
+            QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0, "
+                           "utiliza_apontamento_ocorrencia = 1");
         // The first step in the transaction: the half-order rule reads the classified list.
-        QTest::newRow("half-order list") << QStringList{comOrdem} << QStringLiteral("kolma_pec.destino_abate")
-                                         << QStringLiteral("HORA_CLASSIFICACAO") << QStringLiteral("0109{hoje}B") << 0
-                                         << 9;
+        QTest::newRow("half-order list")
+            << QStringList{comOrdem} << QStringLiteral("kolma_pec.destino_abate")
+            << QStringLiteral("HORA_CLASSIFICACAO") << QStringLiteral("0109{hoje}B") << 0 << 9;
         // The record validation keeps the first row of the destination it resolves.
         QTest::newRow("destination resolved, first row kept")
             << QStringList{semOrdem} << QStringLiteral("kolma_pec.tipificacao_gado")
-            << QStringLiteral("FROM KOLMA_PEC.TIPIFICACAO_GADO WHERE") << QStringLiteral("0110{hoje}A") << 0 << 10;
+            << QStringLiteral("FROM KOLMA_PEC.TIPIFICACAO_GADO WHERE") << QStringLiteral("0110{hoje}A") << 0
+            << 10;
         // The document age rule reads every anomaly of the record, after the lock.
         QTest::newRow("anomaly history, every row read")
             << QStringList{semOrdem,
                            QStringLiteral("UPDATE kolma_pec.destino_abate_motivo SET desclassifica = 0 WHERE "
                                           "motivo_desclassificacao = 'I#D.I.A.'"),
-                           QStringLiteral("INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
-                                          "VALUES (90, 'DIA90', CURRENT_DATE - interval '40 months', 4)"),
-                           QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10"),
-                           QStringLiteral("INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, "
-                                          "resultado_classificacao, motivo_desclassificacao, ponto_controle, banda) "
-                                          "VALUES (10, 'NE', 'HEMATOMA', 'CAL', 'A')")}
-            << QStringLiteral("kolma_pec.historico_anomalia") << QStringLiteral("FROM KOLMA_PEC.HISTORICO_ANOMALIA")
-            << QStringLiteral("0110{hoje}A") << 3 << 10;
+                           QStringLiteral(
+                               "INSERT INTO kolma_pec.dia (id_dia, numero_dia, data_nascimento, id_idade) "
+                               "VALUES (90, 'DIA90', CURRENT_DATE - interval '40 months', 4)"),
+                           QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE "
+                                          "id_registro_abate = 10"),
+                           QStringLiteral(
+                               "INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, "
+                               "resultado_classificacao, motivo_desclassificacao, ponto_controle, banda) "
+                               "VALUES (10, 'NE', 'HEMATOMA', 'CAL', 'A')")}
+            << QStringLiteral("kolma_pec.historico_anomalia")
+            << QStringLiteral("FROM KOLMA_PEC.HISTORICO_ANOMALIA") << QStringLiteral("0110{hoje}A") << 3
+            << 10;
         // After the weighing update: the slaughter nomenclature of the chosen values (MEDIO weight,
         // PRIME, 2 DENTES).
         QTest::newRow("nomenclature after the weighing update, first row kept")
             << QStringList{semOrdem} << QStringLiteral("kolma_pec.nomenclatura_abate")
-            << QStringLiteral("from kolma_pec.nomenclatura_abate") << QStringLiteral("0110{hoje}A") << 2 << 10;
+            << QStringLiteral("from kolma_pec.nomenclatura_abate") << QStringLiteral("0110{hoje}A") << 2
+            << 10;
     }
     void lostWhileRowsStreamRollsBack()
     {
@@ -855,7 +934,8 @@ private Q_SLOTS:
             ler(*form, expandir(cracha));
             if (idade != 0) {
                 QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idade));
-                QVERIFY(form->estacao().listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), 1));
+                QVERIFY(
+                    form->estacao().listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), 1));
             }
             form->cmbOcorrencia->setCurrentIndex(0);
             form->adicionarOcorrencia();
@@ -883,17 +963,20 @@ private Q_SLOTS:
 
     void serverRefusingSessionsIsALostConnection()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0")});
         auto form = tela(1);
         auto watcher = observar();
         const QString antes = estado();
         const QString cracha = QStringLiteral("0110") + hoje + QStringLiteral("A");
         // The server ends the station's session and takes no new one (as while it shuts down).
-        plant->exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :u"),
-                    {{QStringLiteral("u"), plant->operatorUser()}});
+        plant->exec(
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :u"),
+            {{QStringLiteral("u"), plant->operatorUser()}});
         plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 0").arg(plant->operatorUser()));
-        auto reabre = qScopeGuard(
-            [this] { plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser())); });
+        auto reabre = qScopeGuard([this] {
+            plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
+        });
         gravar(*form, cracha); // finds the session gone
         gravar(*form, cracha); // cannot open another
         QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
@@ -909,8 +992,9 @@ private Q_SLOTS:
 
     void recordDeletedAfterTheLookup()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                              "utiliza_apontamento_ocorrencia = 1")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+            "utiliza_apontamento_ocorrencia = 1")});
         auto form = tela(1);
         auto watcher = observar();
         ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
@@ -930,11 +1014,14 @@ private Q_SLOTS:
     // the classified list is always the half saved last, so the half order never blocks the line.
     void bothHalvesWithinOneSecond()
     {
-        setup({QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0 WHERE codigo_empresa = 1"),
-               // Not weighed yet: every half saved here stays in the classified list.
-               QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE codigo_empresa = 1 AND "
-                              "data_abate = CURRENT_DATE AND id_carcaca_pesagem NOT IN (SELECT id_carcaca_pesagem FROM "
-                              "kolma_pec.registro_abate WHERE id_carcaca_pesagem IS NOT NULL)")});
+        setup(
+            {QStringLiteral(
+                 "UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0 WHERE codigo_empresa = 1"),
+             // Not weighed yet: every half saved here stays in the classified list.
+             QStringLiteral(
+                 "UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE codigo_empresa = 1 AND "
+                 "data_abate = CURRENT_DATE AND id_carcaca_pesagem NOT IN (SELECT id_carcaca_pesagem FROM "
+                 "kolma_pec.registro_abate WHERE id_carcaca_pesagem IS NOT NULL)")});
         auto form = tela(1);
         auto watcher = observar();
         // Half B of the pending sequence 9 first, as the order asks.
@@ -942,9 +1029,11 @@ private Q_SLOTS:
         QCOMPARE(textos(), QStringList());
         for (int sequencia = 10; sequencia <= 17; ++sequencia) {
             // Half A starts past the middle of a second (where rounding would move it to the next).
-            QVERIFY(QTest::qWaitFor([] { return QTime::currentTime().msec() >= 500 && QTime::currentTime().msec() < 600; },
-                                    2000));
-            const QString cracha = QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(hoje);
+            QVERIFY(QTest::qWaitFor(
+                [] { return QTime::currentTime().msec() >= 500 && QTime::currentTime().msec() < 600; },
+                2000));
+            const QString cracha =
+                QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(hoje);
             gravar(*form, cracha + QStringLiteral("A"));
             gravar(*form, cracha + QStringLiteral("B"));
             QCOMPARE(textos().join(QLatin1Char('|')), QString());
@@ -953,9 +1042,10 @@ private Q_SLOTS:
                      QStringLiteral("1|1|t"));
         }
         // Never a time that has not come yet.
-        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_classificacao > "
-                                      "LOCALTIMESTAMP OR data_class_banda_b > LOCALTIMESTAMP")),
-                 QStringLiteral("0"));
+        QCOMPARE(
+            linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_classificacao > "
+                                 "LOCALTIMESTAMP OR data_class_banda_b > LOCALTIMESTAMP")),
+            QStringLiteral("0"));
     }
 
     // --- Nothing to save ----------------------------------------------------------------------

@@ -39,14 +39,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("sequencia");
         QTest::addColumn<QString>("banda");
         QTest::addColumn<QString>("falha");
-        const QString faltaA = QStringLiteral("Atenção! É necessário ler a Etiqueta da banda \"A\" desta Sequência de Abate");
-        QTest::newRow("B of the pending sequence") << "A" << 9 << 9 << "B" << "";
+        const QString faltaA =
+            QStringLiteral("Atenção! É necessário ler a Etiqueta da banda \"A\" desta Sequência de Abate");
+        QTest::newRow("B of the pending sequence") << "A" << 9 << 9 << "B"
+                                                   << "";
         QTest::newRow("another sequence while 9B is pending")
-            << "A" << 9 << 10 << "A" << "Atenção! É necessário ler a Etiqueta Sequência 9 Banda \"B\"";
-        QTest::newRow("A after a finished carcass") << "B" << 8 << 10 << "A" << "";
+            << "A" << 9 << 10 << "A"
+            << "Atenção! É necessário ler a Etiqueta Sequência 9 Banda \"B\"";
+        QTest::newRow("A after a finished carcass") << "B" << 8 << 10 << "A"
+                                                    << "";
         QTest::newRow("B after a finished carcass") << "B" << 8 << 10 << "B" << faltaA;
         QTest::newRow("B after a whole carcass") << "AB" << 8 << 10 << "B" << faltaA;
-        QTest::newRow("nothing classified, A") << "" << 0 << 10 << "A" << "";
+        QTest::newRow("nothing classified, A") << "" << 0 << 10 << "A"
+                                               << "";
         QTest::newRow("nothing classified, B") << "" << 0 << 10 << "B" << faltaA;
     }
     void halfOrder()
@@ -84,7 +89,8 @@ private Q_SLOTS:
         QFETCH(double, tolerancia);
         QFETCH(bool, confere);
         const RegrasGravacao::FaixaIdade escolhida{2, 13, 24};
-        QCOMPARE(RegrasGravacao::IdadeDocumentoConfere({meses, idIdadeDocumento}, escolhida, usaTolerancia, tolerancia),
+        QCOMPARE(RegrasGravacao::IdadeDocumentoConfere({meses, idIdadeDocumento}, escolhida, usaTolerancia,
+                                                       tolerancia),
                  confere);
     }
 
@@ -105,8 +111,9 @@ private Q_SLOTS:
             QStringLiteral("SELECT id_especie FROM kolma_pec.registro_abate WHERE id_registro_abate = 9"));
         QVERIFY(!RegrasGravacao::ValidaAlteracaoEspecie(session(), stored, 9).has_value());
         const auto refused = RegrasGravacao::ValidaAlteracaoEspecie(session(), stored.toInt() + 1, 9);
-        QCOMPARE(refused.value_or(QString()),
-                 QStringLiteral("Atenção a espécie não pode ser alterada porque a Banda A já foi classificada."));
+        QCOMPARE(
+            refused.value_or(QString()),
+            QStringLiteral("Atenção a espécie não pode ser alterada porque a Banda A já foi classificada."));
         // Unclassified record 10, and company 2 which classifies whole carcasses, never refuse.
         QVERIFY(!RegrasGravacao::ValidaAlteracaoEspecie(session(), 99999, 10).has_value());
         QVERIFY(!RegrasGravacao::ValidaAlteracaoEspecie(session(), 99999, 31).has_value());
@@ -116,14 +123,16 @@ private Q_SLOTS:
     {
         const auto count = [&](const char* motivo) {
             return plant
-                ->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate = 10 "
-                                        "AND motivo_desclassificacao = :m AND resultado_classificacao = 'NE' "
-                                        "AND ponto_controle = 'FIN' AND banda = 'A'"),
+                ->scalar(QStringLiteral(
+                             "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate = 10 "
+                             "AND motivo_desclassificacao = :m AND resultado_classificacao = 'NE' "
+                             "AND ponto_controle = 'FIN' AND banda = 'A'"),
                          {{QStringLiteral("m"), QString::fromLatin1(motivo)}})
                 .toInt();
         };
         RegrasGravacao::InsereAnomalia(session(), 10, QStringLiteral("CRONO"), QStringLiteral("A"));
-        RegrasGravacao::InsereAnomalia(session(), 10, RegrasGravacao::motivoIdadeDocumento(), QStringLiteral("A"));
+        RegrasGravacao::InsereAnomalia(session(), 10, RegrasGravacao::motivoIdadeDocumento(),
+                                       QStringLiteral("A"));
         QCOMPARE(count("CRONO"), 1);
         QCOMPARE(count("I#D.I.A."), 1);
         RegrasGravacao::ExcluiAnomalias(session(), 10, QStringLiteral("CRONO"));
@@ -140,7 +149,8 @@ private Q_SLOTS:
         QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("B")), R::Adicionada);
         QCOMPARE(pendentes.adicionar(1, hem, QStringLiteral("A")), R::Duplicada);
         QCOMPARE(OcorrenciasPendentes::mensagem(R::Duplicada, hem, QStringLiteral("A")),
-                 QStringLiteral("Operação não permitida! Já adicionado a ocorrência HEM para a banda A. Por favor verifique. "));
+                 QStringLiteral("Operação não permitida! Já adicionado a ocorrência HEM para a banda A. Por "
+                                "favor verifique. "));
         QCOMPARE(pendentes.linhas().size(), 2);
 
         // Deletion mode removes once, then ends; so does a miss.
@@ -151,8 +161,10 @@ private Q_SLOTS:
         pendentes.ativaDesativaModoExclusao(true);
         QCOMPARE(pendentes.adicionar(2, QStringLiteral("CONT"), QStringLiteral("A")), R::NaoLocalizada);
         QVERIFY(!pendentes.modoExclusao());
-        QCOMPARE(OcorrenciasPendentes::mensagem(R::NaoLocalizada, QStringLiteral("CONT"), QStringLiteral("A")),
-                 QStringLiteral("Operação não permitida! Não localizado a Ocorrência CONT para a banda A. Por favor verifique. "));
+        QCOMPARE(
+            OcorrenciasPendentes::mensagem(R::NaoLocalizada, QStringLiteral("CONT"), QStringLiteral("A")),
+            QStringLiteral("Operação não permitida! Não localizado a Ocorrência CONT para a banda A. Por "
+                           "favor verifique. "));
         QCOMPARE(pendentes.linhas().size(), 1);
     }
 
@@ -160,9 +172,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("vBanda");
         QTest::addColumn<QString>("bandas"); // stored bands, in the order noted (A, then B)
-        QTest::newRow("half B takes every row") << "B" << "B,B";
-        QTest::newRow("half A takes every row") << "A" << "A,A";
-        QTest::newRow("whole carcass keeps each band") << "AB" << "A,B";
+        QTest::newRow("half B takes every row") << "B"
+                                                << "B,B";
+        QTest::newRow("half A takes every row") << "A"
+                                                << "A,A";
+        QTest::newRow("whole carcass keeps each band") << "AB"
+                                                       << "A,B";
     }
     void occurrencesStoredWithTheBandRule()
     {
@@ -175,8 +190,9 @@ private Q_SLOTS:
         pendentes.inserir(session(), 11, vBanda);
         QVERIFY(pendentes.linhas().isEmpty());
         const QString stored =
-            Query(session(), QStringLiteral("SELECT string_agg(banda, ',' ORDER BY id_ocorrencia_qualidade) "
-                                            "FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 11"))
+            Query(session(),
+                  QStringLiteral("SELECT string_agg(banda, ',' ORDER BY id_ocorrencia_qualidade) "
+                                 "FROM kolma_pec.registro_abate_ocorrencia WHERE id_registro_abate = 11"))
                 .scalar()
                 .toString();
         session().rollback();

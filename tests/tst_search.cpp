@@ -57,9 +57,10 @@ private Q_SLOTS:
         plant = std::make_unique<TestPlant>();
         // Only this test's layouts are active; 9006 is inactive.
         plant->exec(QStringLiteral("UPDATE kolma_ven.layout_exp SET ativo = 0"));
-        plant->exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo) VALUES "
-                                   "(9001, 'CAIXA AB', 1), (9002, 'abc etiqueta', 1), (9003, 'ABATE BOI', 1), "
-                                   "(9004, 'ETIQUETA ab', 1), (9005, 'XYZ', 1), (9006, 'ABSOLETO', 0)"));
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo) VALUES "
+                           "(9001, 'CAIXA AB', 1), (9002, 'abc etiqueta', 1), (9003, 'ABATE BOI', 1), "
+                           "(9004, 'ETIQUETA ab', 1), (9005, 'XYZ', 1), (9006, 'ABSOLETO', 0)"));
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary();
         F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
@@ -119,28 +120,50 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<int>>("expected");
         using L = QList<int>;
-        QTest::newRow("Iniciado ab, upper") << 2 << 1 << "upper" << "ab" << L{9002, 9003};
-        QTest::newRow("Iniciado AB, lower") << 2 << 1 << "lower" << "AB" << L{9002, 9003};
-        QTest::newRow("Iniciado ab, identical") << 2 << 1 << "same" << "ab" << L{9002};
-        QTest::newRow("text is trimmed") << 2 << 1 << "upper" << "  ab  " << L{9002, 9003};
-        QTest::newRow("Finalizado ab, upper") << 2 << 2 << "upper" << "ab" << L{9001, 9004};
-        QTest::newRow("Finalizado ab, identical") << 2 << 2 << "same" << "ab" << L{9004};
-        QTest::newRow("Contendo etiq, upper") << 2 << 3 << "upper" << "etiq" << L{9002, 9004};
-        QTest::newRow("Contendo ETIQ, identical") << 2 << 3 << "same" << "ETIQ" << L{9004};
-        QTest::newRow("= xyz, upper") << 2 << 4 << "upper" << "xyz" << L{9005};
-        QTest::newRow("= xyz, identical") << 2 << 4 << "same" << "xyz" << L{};
-        QTest::newRow("< B") << 2 << 5 << "upper" << "B" << L{9002, 9003};
-        QTest::newRow("<= CAIXA AB") << 2 << 6 << "upper" << "caixa ab" << L{9001, 9002, 9003};
-        QTest::newRow("> ETIQUETA AB") << 2 << 7 << "upper" << "ETIQUETA AB" << L{9005};
-        QTest::newRow(">= ETIQUETA AB") << 2 << 8 << "upper" << "ETIQUETA AB" << L{9004, 9005};
-        QTest::newRow("<> XYZ") << 2 << 9 << "same" << "XYZ" << L{9001, 9002, 9003, 9004};
-        QTest::newRow("code = 9003") << 1 << 4 << "upper" << "9003" << L{9003};
-        QTest::newRow("code > 9003") << 1 << 7 << "upper" << "9003" << L{9004, 9005};
-        QTest::newRow("code <= 9002") << 1 << 6 << "upper" << "9002" << L{9001, 9002};
-        QTest::newRow("code Iniciado 900") << 1 << 1 << "upper" << "900" << L{9001, 9002, 9003, 9004, 9005};
-        QTest::newRow("code = letters") << 1 << 4 << "upper" << "abc" << L{};
-        QTest::newRow("quotes stay text") << 2 << 3 << "upper" << "x' OR '1'='1" << L{};
-        QTest::newRow("quoted identifier stays text") << 2 << 4 << "same" << "\"Descrição\"" << L{};
+        QTest::newRow("Iniciado ab, upper") << 2 << 1 << "upper"
+                                            << "ab" << L{9002, 9003};
+        QTest::newRow("Iniciado AB, lower") << 2 << 1 << "lower"
+                                            << "AB" << L{9002, 9003};
+        QTest::newRow("Iniciado ab, identical") << 2 << 1 << "same"
+                                                << "ab" << L{9002};
+        QTest::newRow("text is trimmed") << 2 << 1 << "upper"
+                                         << "  ab  " << L{9002, 9003};
+        QTest::newRow("Finalizado ab, upper") << 2 << 2 << "upper"
+                                              << "ab" << L{9001, 9004};
+        QTest::newRow("Finalizado ab, identical") << 2 << 2 << "same"
+                                                  << "ab" << L{9004};
+        QTest::newRow("Contendo etiq, upper") << 2 << 3 << "upper"
+                                              << "etiq" << L{9002, 9004};
+        QTest::newRow("Contendo ETIQ, identical") << 2 << 3 << "same"
+                                                  << "ETIQ" << L{9004};
+        QTest::newRow("= xyz, upper") << 2 << 4 << "upper"
+                                      << "xyz" << L{9005};
+        QTest::newRow("= xyz, identical") << 2 << 4 << "same"
+                                          << "xyz" << L{};
+        QTest::newRow("< B") << 2 << 5 << "upper"
+                             << "B" << L{9002, 9003};
+        QTest::newRow("<= CAIXA AB") << 2 << 6 << "upper"
+                                     << "caixa ab" << L{9001, 9002, 9003};
+        QTest::newRow("> ETIQUETA AB") << 2 << 7 << "upper"
+                                       << "ETIQUETA AB" << L{9005};
+        QTest::newRow(">= ETIQUETA AB") << 2 << 8 << "upper"
+                                        << "ETIQUETA AB" << L{9004, 9005};
+        QTest::newRow("<> XYZ") << 2 << 9 << "same"
+                                << "XYZ" << L{9001, 9002, 9003, 9004};
+        QTest::newRow("code = 9003") << 1 << 4 << "upper"
+                                     << "9003" << L{9003};
+        QTest::newRow("code > 9003") << 1 << 7 << "upper"
+                                     << "9003" << L{9004, 9005};
+        QTest::newRow("code <= 9002") << 1 << 6 << "upper"
+                                      << "9002" << L{9001, 9002};
+        QTest::newRow("code Iniciado 900") << 1 << 1 << "upper"
+                                           << "900" << L{9001, 9002, 9003, 9004, 9005};
+        QTest::newRow("code = letters") << 1 << 4 << "upper"
+                                        << "abc" << L{};
+        QTest::newRow("quotes stay text") << 2 << 3 << "upper"
+                                          << "x' OR '1'='1" << L{};
+        QTest::newRow("quoted identifier stays text") << 2 << 4 << "same"
+                                                      << "\"Descrição\"" << L{};
     }
     void operators()
     {
@@ -236,8 +259,9 @@ private Q_SLOTS:
             d->btnOk->click();
         });
         const QVariant chosen = F_PesquisaGlobal7->Open(
-            QStringLiteral("SELECT CAST(ctid AS text) AS rowid, id_layout_exp, descricao FROM kolma_ven.layout_exp "
-                           "WHERE id_layout_exp = 9005"),
+            QStringLiteral(
+                "SELECT CAST(ctid AS text) AS rowid, id_layout_exp, descricao FROM kolma_ven.layout_exp "
+                "WHERE id_layout_exp = 9005"),
             2, 1, 1, pgWordSearch, {});
         QVERIFY(hidden);
         QCOMPARE(columns, (QStringList{QStringLiteral("ID_LAYOUT_EXP"), QStringLiteral("DESCRICAO")}));
@@ -307,8 +331,9 @@ private Q_SLOTS:
     void openingErrorsReachTheCaller()
     {
         ModalWatcher watcher;
-        QVERIFY_THROWS_EXCEPTION(DbError, F_PesquisaGlobal7->Open(QStringLiteral("SELECT nada FROM tabela_inexistente"),
-                                                                   1, 1, 1, pgWordSearch, {}));
+        QVERIFY_THROWS_EXCEPTION(
+            DbError, F_PesquisaGlobal7->Open(QStringLiteral("SELECT nada FROM tabela_inexistente"), 1, 1, 1,
+                                             pgWordSearch, {}));
         QCOMPARE(watcher.count(), 0);
         QVERIFY(!F_PesquisaGlobal7->isVisible());
     }
@@ -349,7 +374,8 @@ private Q_SLOTS:
         QCOMPARE(results.at(2), QList<int>{9006});
         QCOMPARE(results.at(3), QList<int>{9006});
         QCOMPARE(watcher.count(), 2);
-        QCOMPARE(watcher.last().message, QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+        QCOMPARE(watcher.last().message,
+                 QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         // Parameters are reset after use.
         QVERIFY(report.ParametrosPesquisa.Sql.isEmpty());
         QCOMPARE(report.ParametrosPesquisa.DefaultOperator.toInt(), 3);
@@ -359,7 +385,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("ticked rows") << "ticks" << QStringList{QStringLiteral("9001"), QStringLiteral("9003")};
+        QTest::newRow("ticked rows") << "ticks"
+                                     << QStringList{QStringLiteral("9001"), QStringLiteral("9003")};
         QTest::newRow("select all then invert") << "invert" << QStringList{};
         QTest::newRow("double-click ticks and accepts")
             << "double" << QStringList{QStringLiteral("9002"), QStringLiteral("9004")};
@@ -370,9 +397,10 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(QStringList, expected);
         TF_PesquisaGlobal7Report& report = *F_PesquisaGlobal7Report;
-        report.ParametrosPesquisa.Sql = QStringLiteral(
-            "SELECT id_layout_exp, descricao FROM kolma_ven.layout_exp WHERE id_layout_exp BETWEEN 9001 AND 9005 "
-            "ORDER BY id_layout_exp");
+        report.ParametrosPesquisa.Sql =
+            QStringLiteral("SELECT id_layout_exp, descricao FROM kolma_ven.layout_exp WHERE id_layout_exp "
+                           "BETWEEN 9001 AND 9005 "
+                           "ORDER BY id_layout_exp");
         report.ParametrosPesquisa.utilizaMultiplasSelecao = true;
         report.ParametrosPesquisa.DefaultOperator = 4;
         bool buttonsShown = false;

@@ -5,18 +5,18 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "platform/FakeReaderPort.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/lookups/ListaDadosModel.h"
-#include "station/workstation/StationUi.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/workstation/StationUi.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractButton>
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
@@ -54,15 +54,16 @@ public:
 };
 
 // Tables the tests change; each test starts from the demo plant's rows.
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma.config_kolma"), QStringLiteral("kolma_pcp.parametro_balanca"),
-                           QStringLiteral("kolma_pcp.linha_producao"), QStringLiteral("kolma_pec.carcaca_pesagem")};
-
+const QStringList kTabelas{
+    QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.parametros"),
+    QStringLiteral("kolma.config_kolma"),       QStringLiteral("kolma_pcp.parametro_balanca"),
+    QStringLiteral("kolma_pcp.linha_producao"), QStringLiteral("kolma_pec.carcaca_pesagem")};
 
 // Today's classified carcasses of both companies not weighed yet (records 5-9 and 31-35): what
 // the progress lists show.
-const QString kSemPesagem = QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE "
-                                           "id_registro_abate BETWEEN 5 AND 9 OR id_registro_abate BETWEEN 31 AND 35");
+const QString kSemPesagem =
+    QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE "
+                   "id_registro_abate BETWEEN 5 AND 9 OR id_registro_abate BETWEEN 31 AND 35");
 
 QStringList coluna(const ListaDados& lista, const QString& campo)
 {
@@ -98,7 +99,8 @@ class TestStation : public QObject {
     }
 
     // The station's rules without the screen, through the start-up's data steps.
-    std::unique_ptr<EstacaoClassificacao> estacao(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
+    std::unique_ptr<EstacaoClassificacao> estacao(int empresa,
+                                                  const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
         qputenv("ClientName", estacaoTrabalho);
         library->SetEmpresa(empresa);
@@ -190,28 +192,30 @@ private Q_SLOTS:
 
         const QString final = QStringLiteral("Classificação Final");
         const QString genero = QStringLiteral("Gênero");
-        QTest::newRow("demo station") << QByteArray("ESTACAO01") << 1 << QStringList() << QString() << final
-                                      << true << true << true << true << true << false << true << true << genero;
+        QTest::newRow("demo station")
+            << QByteArray("ESTACAO01") << 1 << QStringList() << QString() << final << true << true << true
+            << true << true << false << true << true << genero;
         QTest::newRow("company 2: gender here, automatic quality")
-            << QByteArray("ESTACAO01") << 2 << QStringList() << QString() << final << false << true << true << true
-            << false << true << false << false << QStringLiteral("<F5> Gênero");
+            << QByteArray("ESTACAO01") << 2 << QStringList() << QString() << final << false << true << true
+            << true << false << true << false << false << QStringLiteral("<F5> Gênero");
         QTest::newRow("production line with a storage plan")
             << QByteArray("ESTACAO01") << 1
-            << QStringList{QStringLiteral(
-                   "UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1 WHERE id_linha_producao = 1")}
+            << QStringList{QStringLiteral("UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1 "
+                                          "WHERE id_linha_producao = 1")}
             << QString() << final << true << false << true << true << true << false << true << true << genero;
         QTest::newRow("no addressing, no age band")
             << QByteArray("ESTACAO01") << 1
             << QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0, "
                                           "informar_idade_classif_final = 0 WHERE codigo_empresa = 1")}
-            << QString() << final << false << false << true << true << true << false << true << true << genero;
+            << QString() << final << false << false << true << true << true << false << true << true
+            << genero;
         QTest::newRow("other country")
             << QByteArray("ESTACAO01") << 1
-            << QStringList{QStringLiteral("UPDATE kolma.config_kolma SET codigo_pais_empresa = '1058'")} << QString()
-            << final << true << true << false << true << true << false << true << true << genero;
+            << QStringList{QStringLiteral("UPDATE kolma.config_kolma SET codigo_pais_empresa = '1058'")}
+            << QString() << final << true << true << false << true << true << false << true << true << genero;
         QTest::newRow("DIF station") << QByteArray("DIF01") << 1 << QStringList() << QString()
-                                     << QStringLiteral("Classificação DIF") << true << true << true << true << true
-                                     << false << true << false << genero;
+                                     << QStringLiteral("Classificação DIF") << true << true << true << true
+                                     << true << false << true << false << genero;
         QTest::newRow("panels by parameters: occurrences only")
             << QByteArray("ESTACAO01") << 1
             << QStringList{QStringLiteral(
@@ -221,17 +225,19 @@ private Q_SLOTS:
             << QByteArray("ESTACAO01") << 1
             << QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2, "
                                           "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1")}
-            << QString() << final << true << true << true << false << false << false << true << true << genero;
+            << QString() << final << true << true << true << false << false << false << true << true
+            << genero;
         // Without its label layout the company has no parameter row: every switch reads null.
         QTest::newRow("company without label layout")
             << QByteArray("ESTACAO01") << 1
-            << QStringList{QStringLiteral(
-                   "UPDATE kolma_pec.parametros SET layout_etiqueta_classificacao = NULL WHERE codigo_empresa = 1")}
-            << QString() << final << false << false << true << true << false << true << true << true << genero;
+            << QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET layout_etiqueta_classificacao = "
+                                          "NULL WHERE codigo_empresa = 1")}
+            << QString() << final << false << false << true << true << false << true << true << true
+            << genero;
         QTest::newRow("workstation not registered")
             << QByteArray("SEMCADASTRO") << 1 << QStringList()
-            << QStringLiteral("Estação de trabalho não cadastrada. SEMCADASTRO") << final << true << true << true
-            << true << true << false << true << false << genero;
+            << QStringLiteral("Estação de trabalho não cadastrada. SEMCADASTRO") << final << true << true
+            << true << true << true << false << true << false << genero;
     }
     void startupPlacesTheScreen()
     {
@@ -250,7 +256,8 @@ private Q_SLOTS:
         QFETCH(bool, porta2);
         QFETCH(QString, rotuloEspecie);
         // The screen with addressing, as the parameter rows describe it (the demo may ship with it off).
-        setup(QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1")} << preparo);
+        setup(QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1")}
+              << preparo);
 
         ModalWatcher watcher;
         auto form = tela(empresa, estacaoTrabalho);
@@ -287,12 +294,15 @@ private Q_SLOTS:
         const int altura = (enderecamento ? 616 : 524) + (idade ? TF_ClassificacaoFinal::kAlturaIdade : 0) +
                            (porLote ? TF_ClassificacaoFinal::kAlturaClassificados : 0);
         QCOMPARE(form->height(), altura);
-        QCOMPARE(form->width(), TF_ClassificacaoFinal::kLarguraEsquerda +
-                                    (classificados || ocorrencias ? TF_ClassificacaoFinal::kLarguraDireita : 0));
+        QCOMPARE(form->width(),
+                 TF_ClassificacaoFinal::kLarguraEsquerda +
+                     (classificados || ocorrencias ? TF_ClassificacaoFinal::kLarguraDireita : 0));
         auto* esquerda = form->findChild<QWidget*>(QStringLiteral("pnlEsquerdo"));
         QVERIFY(esquerda);
         QVERIFY2(esquerda->layout()->minimumSize().height() <= esquerda->height(),
-                 qPrintable(QStringLiteral("%1 > %2").arg(esquerda->layout()->minimumSize().height()).arg(esquerda->height())));
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(esquerda->layout()->minimumSize().height())
+                                .arg(esquerda->height())));
     }
 
     // Every caption is whole at the sizes the start-up gives: the warning of a terminal without
@@ -331,7 +341,8 @@ private Q_SLOTS:
         QLineEdit* cracha = form->EditCracha;
         const QFontMetrics medida(cracha->font());
         QVERIFY2(medida.horizontalAdvance(cracha->text()) <= cracha->contentsRect().width() - 8,
-                 qPrintable(QStringLiteral("%1 > %2").arg(medida.horizontalAdvance(cracha->text()))
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(medida.horizontalAdvance(cracha->text()))
                                 .arg(cracha->contentsRect().width() - 8)));
         QVERIFY(medida.height() <= cracha->contentsRect().height());
     }
@@ -342,7 +353,8 @@ private Q_SLOTS:
         auto form = tela(1);
         QCOMPARE(watcher.count(), 0);
         EstacaoClassificacao& e = form->estacao();
-        QCOMPARE(form->cxDateEditDataAbate->date(), plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
+        QCOMPARE(form->cxDateEditDataAbate->date(),
+                 plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
         QVERIFY(form->cxDateEditDataAbate->isReadOnly());
         QVERIFY(form->CheckBoxEtiqueta->isChecked());
         QCOMPARE(e.vBanda, QStringLiteral("AB"));
@@ -370,7 +382,8 @@ private Q_SLOTS:
         QCOMPARE(form->lblUltimaSequencia->palette().color(QPalette::WindowText), QColor(Qt::red));
         QTableView* classificadas = form->grdCarcacasClassificadas;
         QCOMPARE(classificadas->model()->rowCount(), 0);
-        QCOMPARE(classificadas->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Hora Classificação"));
+        QCOMPARE(classificadas->model()->headerData(2, Qt::Horizontal).toString(),
+                 QStringLiteral("Hora Classificação"));
         QCOMPARE(classificadas->focusPolicy(), Qt::NoFocus);
         QStringList porLote;
         for (int i = 0; i < form->grdClassificados->model()->rowCount(); ++i)
@@ -379,7 +392,8 @@ private Q_SLOTS:
         QStringList aClassificar;
         for (int i = 0; i < form->grdAClassificar->model()->rowCount(); ++i)
             aClassificar << linhaDaGrade(form->grdAClassificar, i);
-        QVERIFY2(aClassificar.contains(QStringLiteral("101|5")), qPrintable(aClassificar.join(QLatin1Char(' '))));
+        QVERIFY2(aClassificar.contains(QStringLiteral("101|5")),
+                 qPrintable(aClassificar.join(QLatin1Char(' '))));
         QCOMPARE(form->TimerClassificados()->interval(), 5000);
         QVERIFY(form->PlayerOKAtivo());
 
@@ -394,7 +408,8 @@ private Q_SLOTS:
         QVERIFY(settings.childGroups().contains(QStringLiteral("ComPortLeitor")));
     }
 
-    void toolButtonsJoinTheToolStripInOrder() {
+    void toolButtonsJoinTheToolStripInOrder()
+    {
         // The screen's form draws its tool buttons above the body; they belong on the inherited
         // strip, after the exit button, and nothing of the drawing stays in the client area.
         auto form = tela(1);
@@ -438,8 +453,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("porta");
         QTest::addColumn<QString>("gravada");
         QTest::addColumn<QString>("campoPorta");
-        QTest::newRow("LPT3 chosen") << int(ModalWatcher::Answer::Kind::Port) << "LPT3" << "LPT3" << "LPT3";
-        QTest::newRow("closed with the window's button") << int(ModalWatcher::Answer::Kind::Close) << "" << "PRN" << "";
+        QTest::newRow("LPT3 chosen") << int(ModalWatcher::Answer::Kind::Port) << "LPT3"
+                                     << "LPT3"
+                                     << "LPT3";
+        QTest::newRow("closed with the window's button") << int(ModalWatcher::Answer::Kind::Close) << ""
+                                                         << "PRN"
+                                                         << "";
     }
     void printerPortQuestion()
     {
@@ -459,8 +478,9 @@ private Q_SLOTS:
         QCOMPARE(pergunta.port, QStringLiteral("PRN"));
         QCOMPARE(pergunta.buttons, QStringList{QStringLiteral("&OK")});
 
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT porta_impressora_1 || '/' || qtde_impressoras_estacao "
-                                              "FROM kolma_pcp.parametro_balanca WHERE estacao = 'ESTACAO02'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral("SELECT porta_impressora_1 || '/' || qtde_impressoras_estacao "
+                                             "FROM kolma_pcp.parametro_balanca WHERE estacao = 'ESTACAO02'"))
                      .toString(),
                  gravada + QStringLiteral("/1"));
         QCOMPARE(form->cmbPorta1->currentText(), gravada);
@@ -468,7 +488,8 @@ private Q_SLOTS:
         QCOMPARE(form->estacao().porta, campoPorta);
         // No serial port: only manual reading, and no reader set-up.
         QVERIFY(!form->B_Porta->isEnabled());
-        QCOMPARE(form->EditCracha->text(), QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual."));
+        QCOMPARE(form->EditCracha->text(),
+                 QStringLiteral("Terminal sem porta Serial. Permitido apenas Leitura Manual."));
     }
 
     void printerPortWriteBackMatchesIdAndSecondPort()
@@ -476,8 +497,9 @@ private Q_SLOTS:
         auto e = estacao(1);
         e->configurarPortasImpressora();
         QVERIFY(ui.perguntas.isEmpty());
-        const QString porta1 = QStringLiteral("SELECT porta_impressora_1 FROM kolma_pcp.parametro_balanca WHERE "
-                                              "id_parametro_balanca = 1");
+        const QString porta1 =
+            QStringLiteral("SELECT porta_impressora_1 FROM kolma_pcp.parametro_balanca WHERE "
+                           "id_parametro_balanca = 1");
         // Port 1 takes no part in finding the row.
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_1 = 'COM3' "
                                    "WHERE id_parametro_balanca = 1"));
@@ -495,11 +517,12 @@ private Q_SLOTS:
 
     void peripheralParametersOfTheWorkstation()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET paridade_leitor = 'ímpar', "
-                                   "controle_fluxo_leitor = 'xyz', porta_leitor = 'com3', caracter_estab = 'EX' "
-                                   "WHERE estacao = 'BALANCA01'"));
-        const TParametrizacaoPeriferico balanca =
-            TParametrizacaoPeriferico::CarregarParametrosPeriferico(library->DBXConnection, 1, QStringLiteral("BALANCA01"));
+        plant->exec(
+            QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET paridade_leitor = 'ímpar', "
+                           "controle_fluxo_leitor = 'xyz', porta_leitor = 'com3', caracter_estab = 'EX' "
+                           "WHERE estacao = 'BALANCA01'"));
+        const TParametrizacaoPeriferico balanca = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
+            library->DBXConnection, 1, QStringLiteral("BALANCA01"));
         QVERIFY(balanca.Parametrizado);
         QCOMPARE(balanca.Balanca, QStringLiteral("BALANCA TRILHO 1"));
         QCOMPARE(balanca.PortaComunicacaoLeitor, QStringLiteral("COM3"));
@@ -513,15 +536,15 @@ private Q_SLOTS:
         QCOMPARE(balanca.BitsParadaLeitorPH, 2.0);
         QCOMPARE(balanca.TerminalPossuiLeitorPH, 1);
 
-        const TParametrizacaoPeriferico dif =
-            TParametrizacaoPeriferico::CarregarParametrosPeriferico(library->DBXConnection, 1, QStringLiteral("DIF01"));
+        const TParametrizacaoPeriferico dif = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
+            library->DBXConnection, 1, QStringLiteral("DIF01"));
         QCOMPARE(dif.terminalDIF, 1);
         QCOMPARE(dif.TipoLeitor, QStringLiteral("L"));
         QVERIFY(dif.UsaSpoolImpressaoEtiqueta);
 
         // The same name in another company, and no row at all.
         QVERIFY(!TParametrizacaoPeriferico::CarregarParametrosPeriferico(library->DBXConnection, 2,
-                                                                        QStringLiteral("DIF01"))
+                                                                         QStringLiteral("DIF01"))
                      .Parametrizado);
         const TParametrizacaoPeriferico nenhum = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
             library->DBXConnection, 1, QStringLiteral("NAOEXISTE"));
@@ -542,19 +565,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destino");
         QTest::addColumn<QString>("tipificacao");
         QTest::addColumn<QString>("qualidade");
-        const QString naoClassificadoHoje = QStringLiteral(
-            "UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE");
-        QTest::newRow("today") << QStringList() << "BOI" << "2 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "PRIME";
+        const QString naoClassificadoHoje =
+            QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE codigo_empresa = 1 "
+                           "AND data_abate = CURRENT_DATE");
+        QTest::newRow("today") << QStringList() << "BOI"
+                               << "2 DENTES"
+                               << "EXPORTACAO"
+                               << "SUBCONVEXA"
+                               << "PRIME";
         QTest::newRow("nothing today: yesterday")
             << QStringList{naoClassificadoHoje,
                            QStringLiteral("UPDATE kolma_pec.registro_abate SET id_qualidade = 2 "
                                           "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
-            << "VACA" << "6 DENTES" << "EXPORTACAO" << "SUBCONVEXA" << "SUPERIOR";
+            << "VACA"
+            << "6 DENTES"
+            << "EXPORTACAO"
+            << "SUBCONVEXA"
+            << "SUPERIOR";
         QTest::newRow("nothing today or yesterday")
             << QStringList{naoClassificadoHoje,
                            QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 "
                                           "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1")}
-            << "" << "" << "MERCADO INTERNO" << "CONVEXA" << "PRIME";
+            << ""
+            << ""
+            << "MERCADO INTERNO"
+            << "CONVEXA"
+            << "PRIME";
     }
     void defaultsFromTheLastClassification()
     {
@@ -585,17 +621,19 @@ private Q_SLOTS:
         form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
         form->LocalizaRegistroAbate();
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
-                                              "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
-                                              "JOIN kolma_pec.tipificacao_gado t ON "
-                                              "t.id_tipificacao_gado = r.id_tipificacao "
-                                              "JOIN kolma_pec.tipificacao_carcaca c ON "
-                                              "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
-                                              "JOIN kolma_pec.qualidade_carcaca q ON "
-                                              "q.id_qualidade_carcaca = r.id_qualidade "
-                                              "WHERE r.id_registro_abate = 10"))
-                     .toString(),
-                 QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
+        QCOMPARE(
+            plant
+                ->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
+                                        "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
+                                        "JOIN kolma_pec.tipificacao_gado t ON "
+                                        "t.id_tipificacao_gado = r.id_tipificacao "
+                                        "JOIN kolma_pec.tipificacao_carcaca c ON "
+                                        "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
+                                        "JOIN kolma_pec.qualidade_carcaca q ON "
+                                        "q.id_qualidade_carcaca = r.id_qualidade "
+                                        "WHERE r.id_registro_abate = 10"))
+                .toString(),
+            QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
     }
 
     // Runs `consulta` on the station's session at a local time in the last half second of
@@ -614,7 +652,8 @@ private Q_SLOTS:
             return false;
         Query(c, QStringLiteral("SET TIME ZONE %1").arg(double(deslocamento) / 3600000.0, 0, 'f', 9)).exec();
         const qint64 aplicado =
-            Query(c, QStringLiteral("SELECT EXTRACT(timezone FROM now())::bigint")).scalar().toLongLong() * 1000;
+            Query(c, QStringLiteral("SELECT EXTRACT(timezone FROM now())::bigint")).scalar().toLongLong() *
+            1000;
         while (QDateTime::currentMSecsSinceEpoch() < alvo)
             QThread::usleep(500);
         const qint64 antes = QDateTime::currentMSecsSinceEpoch();
@@ -636,9 +675,10 @@ private Q_SLOTS:
         QFETCH(QString, consulta);
         // Yesterday's last classification is record 80: carcasses the plant added after it are
         // taken out of yesterday's classified ones.
-        setup({QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0, classificado_banda_b = 0 "
-                              "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1 AND sequencia_abate > "
-                              "(SELECT sequencia_abate FROM kolma_pec.registro_abate WHERE id_registro_abate = 80)")});
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET classificado = 0, classificado_banda_b = 0 "
+            "WHERE codigo_empresa = 1 AND data_abate = CURRENT_DATE - 1 AND sequencia_abate > "
+            "(SELECT sequencia_abate FROM kolma_pec.registro_abate WHERE id_registro_abate = 80)")});
         auto e = estacao(1);
         QVariant lido;
         bool medido = false;
@@ -656,9 +696,11 @@ private Q_SLOTS:
             QSKIP("the statement never started in the last half second of the day");
         if (consulta == QStringLiteral("padroes")) {
             // Yesterday's lots of company 1 are 4 and 5; today's 1 and 2.
-            QCOMPARE(lido.toInt(), plant->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
-                                                                "WHERE id_registro_abate = 80"))
-                                       .toInt());
+            QCOMPARE(lido.toInt(),
+                     plant
+                         ->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
+                                                 "WHERE id_registro_abate = 80"))
+                         .toInt());
         } else {
             // Born 20 months before today at midnight: not yet 20 months old a moment before it.
             QVERIFY2(lido.toDouble() < 20.0, qPrintable(lido.toString()));
@@ -672,8 +714,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cracha");
         QTest::addColumn<QString>("especie");
         // Company 2 has classified nothing today; company 1 has.
-        QTest::newRow("per company (E)") << "E" << "0105" << "TOURO INTEIRO";
-        QTest::newRow("across companies") << "X" << "0109" << "BOI";
+        QTest::newRow("per company (E)") << "E"
+                                         << "0105"
+                                         << "TOURO INTEIRO";
+        QTest::newRow("across companies") << "X"
+                                          << "0109"
+                                          << "BOI";
     }
     void sequenceTypeScopesLastBadgeAndDefaults()
     {
@@ -702,17 +748,46 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banda");
         QTest::addColumn<int>("registro"); // 0: not found
 
-        const QString d = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
-        QTest::newRow("four-digit badge, prefix of badge/sequence") << 1 << "0110" << "0110" << "0110" << "AB" << 10;
-        QTest::newRow("label of half A") << 1 << "0110" + d + "A" << "0110" + d + "A" << "0110" << "A" << 10;
-        QTest::newRow("half B after half A") << 1 << "0109" + d + "B" << "0109" + d + "B" << "0109" << "B" << 9;
-        QTest::newRow("eleven characters gain a zero") << 1 << "110" + d << "0110" + d << "0110" << "AB" << 10;
-        QTest::newRow("surrounding blanks") << 1 << "  0110" + d + "A " << "  0110" + d + "A " << "0110" << "A" << 10;
-        QTest::newRow("half A already classified") << 1 << "0109" + d + "A" << "0109" + d + "A" << "0109" << "A" << 0;
-        QTest::newRow("whole carcass while half A is classified") << 1 << "0109" << "0109" << "0109" << "AB" << 0;
-        QTest::newRow("two digits gain two zeros") << 1 << "10" << "10" << "0010" << "AB" << 0;
-        QTest::newRow("badge alone (method C)") << 2 << "0106" << "0106" << "0106" << "AB" << 36;
-        QTest::newRow("badge alone keeps its text") << 2 << " 0106/6 " << " 0106/6 " << "0106/6" << "AB" << 36;
+        const QString d =
+            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        QTest::newRow("four-digit badge, prefix of badge/sequence") << 1 << "0110"
+                                                                    << "0110"
+                                                                    << "0110"
+                                                                    << "AB" << 10;
+        QTest::newRow("label of half A") << 1 << "0110" + d + "A"
+                                         << "0110" + d + "A"
+                                         << "0110"
+                                         << "A" << 10;
+        QTest::newRow("half B after half A") << 1 << "0109" + d + "B"
+                                             << "0109" + d + "B"
+                                             << "0109"
+                                             << "B" << 9;
+        QTest::newRow("eleven characters gain a zero") << 1 << "110" + d << "0110" + d << "0110"
+                                                       << "AB" << 10;
+        QTest::newRow("surrounding blanks") << 1 << "  0110" + d + "A "
+                                            << "  0110" + d + "A "
+                                            << "0110"
+                                            << "A" << 10;
+        QTest::newRow("half A already classified") << 1 << "0109" + d + "A"
+                                                   << "0109" + d + "A"
+                                                   << "0109"
+                                                   << "A" << 0;
+        QTest::newRow("whole carcass while half A is classified") << 1 << "0109"
+                                                                  << "0109"
+                                                                  << "0109"
+                                                                  << "AB" << 0;
+        QTest::newRow("two digits gain two zeros") << 1 << "10"
+                                                   << "10"
+                                                   << "0010"
+                                                   << "AB" << 0;
+        QTest::newRow("badge alone (method C)") << 2 << "0106"
+                                                << "0106"
+                                                << "0106"
+                                                << "AB" << 36;
+        QTest::newRow("badge alone keeps its text") << 2 << " 0106/6 "
+                                                    << " 0106/6 "
+                                                    << "0106/6"
+                                                    << "AB" << 36;
     }
     void lookup()
     {
@@ -739,8 +814,10 @@ private Q_SLOTS:
             QVERIFY(!e->registro.temLinha());
             QCOMPARE(ui.avisos, QStringList{QStringLiteral("Crachá inexistente ou Já foi Lido ! ")});
             QCOMPARE(linhasAuditoria(), auditoria + 1);
-            QCOMPARE(plant->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
-                                                  "LIMIT 1"))
+            QCOMPARE(plant
+                         ->scalar(QStringLiteral(
+                             "SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
+                             "LIMIT 1"))
                          .toString(),
                      QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:") + textoDepois);
         }
@@ -785,11 +862,14 @@ private Q_SLOTS:
         cds.setValue(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("FIN"));
         cds.post();
         QCOMPARE(cds.applyUpdates(library->DBXConnection), 0);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT cracha || ' ' || data_abate::text || ' ' || id_idade || ' ' || "
-                                              "ultimo_ponto_atualizado FROM kolma_pec.registro_abate "
-                                              "WHERE id_registro_abate = 10"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT cracha || ' ' || data_abate::text || ' ' || id_idade || ' ' || "
+                         "ultimo_ponto_atualizado FROM kolma_pec.registro_abate "
+                         "WHERE id_registro_abate = 10"))
                      .toString(),
-                 QStringLiteral("0110/10 ") + plant->scalar(QStringLiteral("SELECT CURRENT_DATE::text")).toString() +
+                 QStringLiteral("0110/10 ") +
+                     plant->scalar(QStringLiteral("SELECT CURRENT_DATE::text")).toString() +
                      QStringLiteral(" 3 FIN"));
 
         // Without the age panel the age band stays in memory only.
@@ -801,8 +881,9 @@ private Q_SLOTS:
         e->registro.cds_Registro().setValue(QStringLiteral("ID_IDADE"), 5);
         e->registro.cds_Registro().post();
         e->registro.cds_Registro().applyUpdates(library->DBXConnection);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT id_idade FROM kolma_pec.registro_abate WHERE "
-                                              "id_registro_abate = 10"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral("SELECT id_idade FROM kolma_pec.registro_abate WHERE "
+                                             "id_registro_abate = 10"))
                      .toInt(),
                  3);
     }
@@ -813,11 +894,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("textoDepois");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("sequencial");
-        const QString d = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
-        QTest::newRow("typed three-digit badge") << "110" + d << "0110" + d << "" << "10";
-        QTest::newRow("half already read") << "0109" + d + "A" << "0109" + d + "A"
-                                           << "Crachá inexistente ou Já foi Lido ! " << "";
-        QTest::newRow("not a number") << "AB12" << "AB12" << "'AB12' não é um valor inteiro válido" << "";
+        const QString d =
+            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        QTest::newRow("typed three-digit badge") << "110" + d << "0110" + d << ""
+                                                 << "10";
+        QTest::newRow("half already read") << "0109" + d + "A"
+                                           << "0109" + d + "A"
+                                           << "Crachá inexistente ou Já foi Lido ! "
+                                           << "";
+        QTest::newRow("not a number") << "AB12"
+                                      << "AB12"
+                                      << "'AB12' não é um valor inteiro válido"
+                                      << "";
     }
     void enterInTheBadgeFieldLooksUp()
     {
@@ -855,12 +943,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("empresa");
         QTest::addColumn<QString>("texto");
-        const QString d = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QString d =
+            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
         const QChar nul(0);
         QTest::newRow("NUL in a badge alone") << 2 << QStringLiteral("01") + nul + QStringLiteral("06");
         QTest::newRow("NUL after a label's badge") << 1 << QStringLiteral("0999") + nul + d;
         QTest::newRow("32,767 characters, badge alone") << 2 << QString(32767, QLatin1Char('7'));
-        QTest::newRow("32,767 characters, label") << 1 << QStringLiteral("0999") + QString(32763, QLatin1Char('1'));
+        QTest::newRow("32,767 characters, label")
+            << 1 << QStringLiteral("0999") + QString(32763, QLatin1Char('1'));
     }
     void pastedBadgesGoTheNotFoundWay()
     {
@@ -882,10 +972,12 @@ private Q_SLOTS:
         const QString prefixo = QStringLiteral("ID_LOTE_ABATE:; ID_REGISTRO_ABATE:; Codigo de Barras:");
         QString esperado = prefixo + texto.left(4000 - prefixo.size());
         esperado.replace(QChar(0), QChar(QChar::ReplacementCharacter));
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
-                                              "LIMIT 1"))
-                     .toString(),
-                 esperado);
+        QCOMPARE(
+            plant
+                ->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
+                                        "LIMIT 1"))
+                .toString(),
+            esperado);
         QCOMPARE(esperado.size(), texto.size() > 3000 ? 4000 : prefixo.size() + texto.size());
     }
 
@@ -898,20 +990,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<QStringList>("especies");
         QTest::addColumn<QString>("atual");
-        QTest::newRow("negotiated species of lot 101") << 1 << "0110" << QStringList()
-                                                       << QStringList{"BOI", "VACA"} << "BOI";
-        QTest::newRow("negotiated species of lot 102") << 1 << "0116" << QStringList()
-                                                       << QStringList{"NOVILHA", "VACA"} << "NOVILHA";
+        QTest::newRow("negotiated species of lot 101")
+            << 1 << "0110" << QStringList() << QStringList{"BOI", "VACA"} << "BOI";
+        QTest::newRow("negotiated species of lot 102")
+            << 1 << "0116" << QStringList() << QStringList{"NOVILHA", "VACA"} << "NOVILHA";
         QTest::newRow("gender confirmed here: male animal")
             << 2 << "0106" << QStringList() << QStringList{"BOI", "TOURO INTEIRO"} << "BOI";
         QTest::newRow("gender confirmed here: female animal")
             << 2 << "0106"
-            << QStringList{QStringLiteral("UPDATE kolma_pec.registro_abate SET sexo = 'F' WHERE id_registro_abate = 36")}
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_pec.registro_abate SET sexo = 'F' WHERE id_registro_abate = 36")}
             << QStringList{"NOVILHA", "VACA"} << "NOVILHA";
         QTest::newRow("every active species with a gender")
             << 2 << "0106"
-            << QStringList{QStringLiteral(
-                   "UPDATE kolma_pec.parametros SET confirmar_genero_clas_final = 0 WHERE codigo_empresa = 2")}
+            << QStringList{QStringLiteral("UPDATE kolma_pec.parametros SET confirmar_genero_clas_final = 0 "
+                                          "WHERE codigo_empresa = 2")}
             << QStringList{"BOI", "NOVILHA", "TOURO INTEIRO", "VACA"} << "BOI";
     }
     void speciesListOfTheRecord()
@@ -1023,11 +1116,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("estacaoTrabalho");
         QTest::addColumn<QStringList>("metades");
         QTest::addColumn<QString>("ultima");
-        QTest::newRow("per-half plant") << 1 << QByteArray("ESTACAO01")
-                                        << QStringList{"9A", "8B", "8A", "7B", "7A", "6B", "6A", "5B", "5A"} << "9";
+        QTest::newRow("per-half plant")
+            << 1 << QByteArray("ESTACAO01")
+            << QStringList{"9A", "8B", "8A", "7B", "7A", "6B", "6A", "5B", "5A"} << "9";
         QTest::newRow("whole-carcass plant")
             << 2 << QByteArray("ESTACAO01") << QStringList{"5AB", "4AB", "3AB", "2AB", "1AB"} << "5";
-        QTest::newRow("DIF station: its own classifications only") << 1 << QByteArray("DIF01") << QStringList() << "";
+        QTest::newRow("DIF station: its own classifications only")
+            << 1 << QByteArray("DIF01") << QStringList() << "";
     }
     void progressListsOfTheDay()
     {
@@ -1072,11 +1167,13 @@ private Q_SLOTS:
             setup({QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL "
                                   "WHERE id_registro_abate = 5")});
         } else {
-            setup({QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
-                                  "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) VALUES "
-                                  "(900, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', %1)")
+            setup({QStringLiteral(
+                       "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
+                       "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) VALUES "
+                       "(900, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', %1)")
                        .arg(pesos),
-                   QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 900 WHERE id_registro_abate = 5")});
+                   QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 900 WHERE "
+                                  "id_registro_abate = 5")});
         }
         auto e = estacao(1);
         e->progresso.AtualizaListasClassificacao();
@@ -1097,18 +1194,21 @@ private Q_SLOTS:
         ListaDados& lista = form->estacao().progresso.Q_CarcacasClassificadas;
         QTableView* grade = form->grdCarcacasClassificadas;
         const auto atual = [&]() -> QString {
-            return lista.valor(QStringLiteral("SEQUENCIA_ABATE")).toString() + lista.valor(QStringLiteral("BANDA")).toString();
+            return lista.valor(QStringLiteral("SEQUENCIA_ABATE")).toString() +
+                   lista.valor(QStringLiteral("BANDA")).toString();
         };
         form->TimerClassificados()->setInterval(50);
 
         // The operator picks 7B; half A of record 10 is classified elsewhere and comes on top.
         grade->setCurrentIndex(grade->model()->index(3, 0));
         QCOMPARE(atual(), QStringLiteral("7B"));
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 1 WHERE id_registro_abate = 10"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET classificado = 1 WHERE id_registro_abate = 10"));
         QTRY_COMPARE(lista.valor(0, QStringLiteral("SEQUENCIA_ABATE")).toInt(), 10);
         QCOMPARE(atual(), QStringLiteral("7B"));
         QCOMPARE(grade->currentIndex().row(), lista.linhaAtual());
-        QCOMPARE(linhaDaGrade(grade, grade->currentIndex().row()).section(QLatin1Char('|'), 0, 1), QStringLiteral("7|B"));
+        QCOMPARE(linhaDaGrade(grade, grade->currentIndex().row()).section(QLatin1Char('|'), 0, 1),
+                 QStringLiteral("7|B"));
 
         // On the top row: the other half of the same carcass arrives; the operator's half stays.
         grade->setCurrentIndex(grade->model()->index(0, 0));

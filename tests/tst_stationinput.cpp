@@ -5,10 +5,10 @@
 #include "data/Query.h"
 #include "forms/TF_VerificaSenha.h"
 #include "platform/ReaderPort.h"
-#include "station/workstation/EstacaoClassificacao.h"
-#include "station/screen/TF_ClassificacaoFinal.h"
-#include "station/screen/EntradaIdentificacao.h"
 #include "station/input/TF_ConfiguraLeitor.h"
+#include "station/screen/EntradaIdentificacao.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingSoundPlayer.h"
@@ -36,9 +36,8 @@
 
 namespace {
 const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_rh.funcionario"),
-                           QStringLiteral("kolma_pec.especie_gado")};
-
+                           QStringLiteral("kolma_pcp.parametro_balanca"),
+                           QStringLiteral("kolma_rh.funcionario"), QStringLiteral("kolma_pec.especie_gado")};
 
 // Types text into whatever control has the focus, one key at a time, as a keyboard reader does.
 void teclar(TF_ClassificacaoFinal* form, const QString& texto)
@@ -115,10 +114,11 @@ class TestStationInput : public QObject {
     static bool enviar(TF_ClassificacaoFinal* form, PseudoTerminal& terminal, const QByteArray& pacote)
     {
         int processados = 0;
-        const QMetaObject::Connection c = QObject::connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado,
-                                                           [&processados] { ++processados; });
+        const QMetaObject::Connection c = QObject::connect(
+            &form->entrada(), &EntradaIdentificacao::pacoteProcessado, [&processados] { ++processados; });
         const int esperados = int(pacote.count('\r'));
-        const bool ok = terminal.send(pacote) && QTest::qWaitFor([&] { return processados >= esperados; }, 10000);
+        const bool ok =
+            terminal.send(pacote) && QTest::qWaitFor([&] { return processados >= esperados; }, 10000);
         QObject::disconnect(c);
         return ok;
     }
@@ -165,20 +165,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensagem"); // the dialog shown, empty for none
         QTest::addColumn<QString>("foco");
 
-        const QString dataOntem = ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
+        const QString dataOntem =
+            ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
         QTest::newRow("label of today: badge and half looked up")
-            << QStringLiteral("0110") + hoje + QStringLiteral("A") << QStringLiteral("0110/10") << QStringLiteral("A")
-            << QStringLiteral("0110") + hoje + QStringLiteral("A") << QString() << QStringLiteral("DBEditEspecie");
+            << QStringLiteral("0110") + hoje + QStringLiteral("A") << QStringLiteral("0110/10")
+            << QStringLiteral("A") << QStringLiteral("0110") + hoje + QStringLiteral("A") << QString()
+            << QStringLiteral("DBEditEspecie");
         QTest::newRow("label of another day")
             << QStringLiteral("0110") + ontem + QStringLiteral("B") << QString() << QStringLiteral("B")
             << QStringLiteral("0110") + ontem + QStringLiteral("B")
             << QStringLiteral("Data da Etiqueta Inválida: ") + dataOntem << QStringLiteral("EditCracha");
         QTest::newRow("label date that is no date")
-            << QStringLiteral("011032132025A") << QString() << QStringLiteral("A") << QStringLiteral("011032132025A")
-            << QStringLiteral("Data inválida") << QStringLiteral("EditCracha");
+            << QStringLiteral("011032132025A") << QString() << QStringLiteral("A")
+            << QStringLiteral("011032132025A") << QStringLiteral("Data inválida")
+            << QStringLiteral("EditCracha");
         QTest::newRow("unknown badge")
-            << QStringLiteral("0999") + hoje << QString() << QStringLiteral("AB") << QStringLiteral("0999") + hoje
-            << QStringLiteral("Crachá inexistente ou Já foi Lido ! ") << QStringLiteral("EditCracha");
+            << QStringLiteral("0999") + hoje << QString() << QStringLiteral("AB")
+            << QStringLiteral("0999") + hoje << QStringLiteral("Crachá inexistente ou Já foi Lido ! ")
+            << QStringLiteral("EditCracha");
         // Only the 9 is kept: a badge, whose label date is then no date.
         QTest::newRow("XF9 is a badge, not a command")
             << QStringLiteral("XF9") << QString() << QStringLiteral("AB") << QStringLiteral("9")
@@ -211,7 +215,8 @@ private Q_SLOTS:
 
         QVERIFY(enviar(form.get(), terminal, pacote.toLatin1() + "\r"));
         EstacaoClassificacao& e = form->estacao();
-        QCOMPARE(e.registro.temLinha() ? e.registro.valor(QStringLiteral("CRACHA")).toString() : QString(), registro);
+        QCOMPARE(e.registro.temLinha() ? e.registro.valor(QStringLiteral("CRACHA")).toString() : QString(),
+                 registro);
         QCOMPARE(e.vBanda, banda);
         QCOMPARE(form->EditCracha->text(), cracha);
         QCOMPARE(watcher.count(), mensagem.isEmpty() ? 0 : 1);
@@ -255,9 +260,10 @@ private Q_SLOTS:
         QCOMPARE(processados, (QStringList{QStringLiteral("011032132025A"), QString::fromLatin1(rotulo10),
                                            QString::fromLatin1(rotulo11)}));
         QCOMPARE(mensagens, QStringList{QStringLiteral("Data inválida")});
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
-                                              "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
-                                              "id_registro_abate IN (10, 11) AND classificado = 1"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
+                                             "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
+                                             "id_registro_abate IN (10, 11) AND classificado = 1"))
                      .toString(),
                  QStringLiteral("10,11"));
     }
@@ -267,8 +273,9 @@ private Q_SLOTS:
     // (the demo addresses the chambers).
     void demoDayClassifiesEveryHalf()
     {
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT utiliza_end_class_final FROM kolma_pec.parametros "
-                                              "WHERE codigo_empresa = 1"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral("SELECT utiliza_end_class_final FROM kolma_pec.parametros "
+                                             "WHERE codigo_empresa = 1"))
                      .toInt(),
                  1);
         PseudoTerminal terminal;
@@ -280,12 +287,13 @@ private Q_SLOTS:
 
         QStringList rotulos; // badge + half, in reading order
         {
-            Query pendentes(plant->admin(),
-                            QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
-                                           "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
-                                           "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) "
-                                           "ELSE coalesce(classificado_banda_b, 0) END = 0 "
-                                           "ORDER BY sequencia_abate, banda"));
+            Query pendentes(
+                plant->admin(),
+                QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
+                               "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
+                               "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) "
+                               "ELSE coalesce(classificado_banda_b, 0) END = 0 "
+                               "ORDER BY sequencia_abate, banda"));
             pendentes.exec();
             while (pendentes.next())
                 rotulos << pendentes.value(0).toString();
@@ -298,38 +306,47 @@ private Q_SLOTS:
                 // Half A is stamped to the second by the plant: half B comes in a later second, so
                 // that the order of the stamps is the order of the reads.
                 const QVariant carimbo = plant->scalar(
-                    QStringLiteral("SELECT data_classificacao FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
-                                   "AND data_abate = CURRENT_DATE AND substr(cracha, 1, 4) = :c"),
+                    QStringLiteral(
+                        "SELECT data_classificacao FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                        "AND data_abate = CURRENT_DATE AND substr(cracha, 1, 4) = :c"),
                     {{QStringLiteral("c"), rotulo.left(4)}});
                 QVERIFY(QTest::qWaitFor(
                     [&] {
-                        return plant->scalar(QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) > :t"),
-                                             {{QStringLiteral("t"), carimbo}})
+                        return plant
+                            ->scalar(QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) > :t"),
+                                     {{QStringLiteral("t"), carimbo}})
                             .toBool();
                     },
                     3000));
             }
             const QString etiqueta = rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r");
             QVERIFY(enviar(form.get(), terminal, etiqueta.toLatin1()));
-            QVERIFY2(watcher.allText().isEmpty(), qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
+            QVERIFY2(watcher.allText().isEmpty(),
+                     qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
         }
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
-                                              "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
-                                              "coalesce(classificado_banda_b, 0) = 0)"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                         "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
+                         "coalesce(classificado_banda_b, 0) = 0)"))
                      .toInt(),
                  0);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
-                                              "AND data_abate = CURRENT_DATE AND (id_endereco_almoxarifado IS NULL OR "
-                                              "id_endereco_almoxarifado_b IS NULL)"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
+                         "AND data_abate = CURRENT_DATE AND (id_endereco_almoxarifado IS NULL OR "
+                         "id_endereco_almoxarifado_b IS NULL)"))
                      .toInt(),
                  0);
         // Each carcass holds the weighing the scale made for it (the demo weighs at 05:00 plus
         // one minute per slaughter sequence).
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
-                                              "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
-                                              "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
-                                              "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
-                                              "r.sequencia_abate * interval '1 minute'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral(
+                         "SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
+                         "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                         "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
+                         "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
+                         "r.sequencia_abate * interval '1 minute'"))
                      .toInt(),
                  30);
     }
@@ -341,8 +358,11 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         const auto classificado = [this](int id) {
-            return plant->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
-                                                "WHERE id_registro_abate = %1").arg(id)).toInt();
+            return plant
+                ->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                        "WHERE id_registro_abate = %1")
+                             .arg(id))
+                .toInt();
         };
         QCOMPARE(classificado(10), 0);
         QCOMPARE(classificado(11), 0);
@@ -351,12 +371,14 @@ private Q_SLOTS:
         ModalWatcher watcher;
         auto form = telaComLeitor(terminal);
         form->CheckBoxEtiqueta->setChecked(true);
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
         QCOMPARE(classificado(10), 1);
 
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0111") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0111") + hoje + QStringLiteral("A\r")).toLatin1()));
         QCOMPARE(classificado(11), 0);
         teclar(form.get(), QStringLiteral("XF9\r"));
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
@@ -370,12 +392,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pacote");
         QTest::addColumn<QString>("campo");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("species 2") << QStringLiteral("100002") << QStringLiteral("DBEditEspecie") << QStringLiteral("VACA");
+        QTest::newRow("species 2") << QStringLiteral("100002") << QStringLiteral("DBEditEspecie")
+                                   << QStringLiteral("VACA");
         QTest::newRow("destination 2") << QStringLiteral("200002") << QStringLiteral("DBEditTipificacao")
                                        << QStringLiteral("EXPORTACAO");
         QTest::newRow("quality 1") << QStringLiteral("300001") << QStringLiteral("DBEditQualidade")
                                    << QStringLiteral("PRIME");
-        QTest::newRow("id with a letter") << QStringLiteral("1000A2") << QStringLiteral("DBEditEspecie") << QString();
+        QTest::newRow("id with a letter")
+            << QStringLiteral("1000A2") << QStringLiteral("DBEditEspecie") << QString();
     }
     void quickCodes()
     {
@@ -406,21 +430,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("resultado"); // what the focused control shows
         QTest::addColumn<QString>("mensagem");
         QTest::newRow("XF5 then 12 in automatic mode: first species id starting with 12")
-            << 2 << QStringLiteral("XF512\r") << QStringLiteral("DBLookupComboBox1") << QStringLiteral("ZZ DOZE")
+            << 2 << QStringLiteral("XF512\r") << QStringLiteral("DBLookupComboBox1")
+            << QStringLiteral("ZZ DOZE") << QString();
+        QTest::newRow("XF12-AB: both halves")
+            << 1 << QStringLiteral("XF12-AB\r") << QStringLiteral("cmbBandaOcorrencia")
+            << QStringLiteral("AB") << QString();
+        QTest::newRow("XF12-Z: half A")
+            << 1 << QStringLiteral("xf12-Z\r") << QStringLiteral("cmbBandaOcorrencia") << QStringLiteral("A")
             << QString();
-        QTest::newRow("XF12-AB: both halves") << 1 << QStringLiteral("XF12-AB\r")
-                                               << QStringLiteral("cmbBandaOcorrencia") << QStringLiteral("AB")
-                                               << QString();
-        QTest::newRow("XF12-Z: half A") << 1 << QStringLiteral("xf12-Z\r") << QStringLiteral("cmbBandaOcorrencia")
-                                        << QStringLiteral("A") << QString();
-        QTest::newRow("XF6 then 2: destination 2") << 1 << QStringLiteral("XF62\r")
-                                                    << QStringLiteral("DBLookupComboBox2")
-                                                    << QStringLiteral("EXPORTACAO") << QString();
+        QTest::newRow("XF6 then 2: destination 2")
+            << 1 << QStringLiteral("XF62\r") << QStringLiteral("DBLookupComboBox2")
+            << QStringLiteral("EXPORTACAO") << QString();
         QTest::newRow("unknown occurrence code")
             << 1 << QStringLiteral("XALT+F12-ZZZ\r") << QStringLiteral("cmbOcorrencia") << QString()
             << QStringLiteral("Atenção! Código Ocorrência não localizado. Por vafor verifique.");
-        QTest::newRow("XF3 back to the badge field") << 1 << QStringLiteral("XF6\rXF3\r")
-                                                      << QStringLiteral("EditCracha") << QString() << QString();
+        QTest::newRow("XF3 back to the badge field")
+            << 1 << QStringLiteral("XF6\rXF3\r") << QStringLiteral("EditCracha") << QString() << QString();
     }
     void keyboardCodes()
     {
@@ -430,10 +455,11 @@ private Q_SLOTS:
         QFETCH(QString, resultado);
         QFETCH(QString, mensagem);
         // 312 contains 12 but does not start with it.
-        plant->exec(QStringLiteral("INSERT INTO kolma_pec.especie_gado (id_especie_gado, descricao, id_genero, sexo, "
-                                   "ativo) SELECT 312, 'AA TREZENTOS', id_genero, 'M', 1 FROM kolma_pec.especie_gado "
-                                   "WHERE id_especie_gado = 1 UNION ALL SELECT 12, 'ZZ DOZE', id_genero, 'M', 1 "
-                                   "FROM kolma_pec.especie_gado WHERE id_especie_gado = 1"));
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_pec.especie_gado (id_especie_gado, descricao, id_genero, sexo, "
+                           "ativo) SELECT 312, 'AA TREZENTOS', id_genero, 'M', 1 FROM kolma_pec.especie_gado "
+                           "WHERE id_especie_gado = 1 UNION ALL SELECT 12, 'ZZ DOZE', id_genero, 'M', 1 "
+                           "FROM kolma_pec.especie_gado WHERE id_especie_gado = 1"));
         plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
                                    "WHERE estacao = 'ESTACAO01'"));
         ModalWatcher watcher;
@@ -491,11 +517,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("listas");
 
         const int alt = int(Qt::AltModifier);
-        QTest::newRow("F6 shows the destination list") << QList<int>{Qt::Key_F6} << true
-                                                       << QStringLiteral("DBLookupComboBox2")
-                                                       << QStringList{QStringLiteral("DBLookupComboBox2")};
+        QTest::newRow("F6 shows the destination list")
+            << QList<int>{Qt::Key_F6} << true << QStringLiteral("DBLookupComboBox2")
+            << QStringList{QStringLiteral("DBLookupComboBox2")};
         QTest::newRow("F6 twice, automatic mode off: back to the field")
-            << QList<int>{Qt::Key_F6, Qt::Key_F6} << false << QStringLiteral("DBEditTipificacao") << QStringList();
+            << QList<int>{Qt::Key_F6, Qt::Key_F6} << false << QStringLiteral("DBEditTipificacao")
+            << QStringList();
         QTest::newRow("F6 twice, automatic mode on: the list stays")
             << QList<int>{Qt::Key_F6, Qt::Key_F6} << true << QStringLiteral("DBLookupComboBox2")
             << QStringList{QStringLiteral("DBLookupComboBox2")};
@@ -507,16 +534,18 @@ private Q_SLOTS:
         QTest::newRow("F10 age bands") << QList<int>{Qt::Key_F10} << true << QStringLiteral("cmbIdade")
                                        << QStringList{QStringLiteral("cmbIdade")};
         // The gender is not chosen at company 1's station.
-        QTest::newRow("F5 without gender choice") << QList<int>{Qt::Key_F5} << true << QStringLiteral("EditCracha")
-                                                  << QStringList{QStringLiteral("DBLookupComboBox5")};
-        QTest::newRow("F12 half selector") << QList<int>{Qt::Key_F12} << true << QStringLiteral("cmbBandaOcorrencia")
-                                           << QStringList{QStringLiteral("DBLookupComboBox5")};
-        QTest::newRow("Alt+F12 occurrence selector") << QList<int>{Qt::Key_F12 | alt} << true
-                                                     << QStringLiteral("cmbOcorrencia")
-                                                     << QStringList{QStringLiteral("DBLookupComboBox5")};
-        QTest::newRow("F3 back to the badge field") << QList<int>{Qt::Key_F7, Qt::Key_F3} << true
-                                                    << QStringLiteral("EditCracha")
-                                                    << QStringList{QStringLiteral("DBLookupComboBox4")};
+        QTest::newRow("F5 without gender choice")
+            << QList<int>{Qt::Key_F5} << true << QStringLiteral("EditCracha")
+            << QStringList{QStringLiteral("DBLookupComboBox5")};
+        QTest::newRow("F12 half selector")
+            << QList<int>{Qt::Key_F12} << true << QStringLiteral("cmbBandaOcorrencia")
+            << QStringList{QStringLiteral("DBLookupComboBox5")};
+        QTest::newRow("Alt+F12 occurrence selector")
+            << QList<int>{Qt::Key_F12 | alt} << true << QStringLiteral("cmbOcorrencia")
+            << QStringList{QStringLiteral("DBLookupComboBox5")};
+        QTest::newRow("F3 back to the badge field")
+            << QList<int>{Qt::Key_F7, Qt::Key_F3} << true << QStringLiteral("EditCracha")
+            << QStringList{QStringLiteral("DBLookupComboBox4")};
         QTest::newRow("a digit typed elsewhere moves to the badge field")
             << QList<int>{Qt::Key_F6, Qt::Key_1} << true << QStringLiteral("EditCracha")
             << QStringList{QStringLiteral("DBLookupComboBox2")};
@@ -561,8 +590,10 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
         QCOMPARE(watcher.last().title, QStringLiteral("Configurar Leitor Serial"));
         QVERIFY(form->ComPortLeitor().isOpen());
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
-        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                 QStringLiteral("0110/10"));
     }
 
     // The focus timer brings a minimised station back, except while a dialog is open over it.
@@ -627,12 +658,13 @@ private Q_SLOTS:
                                     << QDate(2024, 2, 1);
         QTest::newRow("keypad 4") << int(Qt::Key_4) << int(ctrlShift | Qt::KeypadModifier)
                                   << QStringLiteral("29/02/2024") << true << QDate(2024, 2, 29);
-        QTest::newRow("short form of the date") << int(Qt::Key_D) << ctrlShift << QStringLiteral("1/2/24") << true
-                                                << QDate(2024, 2, 1);
+        QTest::newRow("short form of the date")
+            << int(Qt::Key_D) << ctrlShift << QStringLiteral("1/2/24") << true << QDate(2024, 2, 1);
         QTest::newRow("empty answer") << int(Qt::Key_D) << ctrlShift << QString() << true << QDate();
-        QTest::newRow("cancelled") << int(Qt::Key_D) << ctrlShift << QStringLiteral("01/02/2024") << false << QDate();
-        QTest::newRow("no date: the server's") << int(Qt::Key_D) << ctrlShift << QStringLiteral("31/02/2024")
-                                               << true << QDate::currentDate();
+        QTest::newRow("cancelled") << int(Qt::Key_D) << ctrlShift << QStringLiteral("01/02/2024") << false
+                                   << QDate();
+        QTest::newRow("no date: the server's")
+            << int(Qt::Key_D) << ctrlShift << QStringLiteral("31/02/2024") << true << QDate::currentDate();
     }
     void slaughterDateKey()
     {
@@ -716,7 +748,8 @@ private Q_SLOTS:
         teclar(form.get(), QStringLiteral("110") + hoje + QStringLiteral("\r"));
         QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + hoje);
         QVERIFY(form->estacao().registro.temLinha());
-        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                 QStringLiteral("0110/10"));
         QCOMPARE(watcher.count(), 0);
         tecla(form.get(), Qt::Key_F2);
         QVERIFY(!form->CheckBoxManual->isChecked());
@@ -752,9 +785,10 @@ private Q_SLOTS:
             criados = true;
         }
         // USERNAME is matched without regard to case.
-        plant->exec(QStringLiteral("INSERT INTO kolma_rh.funcionario (id_funcionario, nome, username, codigo_empresa, "
-                                   "permite_digit_manual_cracha) VALUES (101, 'SIM', 'Digita_Sim', 1, 1), "
-                                   "(102, 'NAO', 'DIGITA_NAO', 1, 0)"));
+        plant->exec(QStringLiteral(
+            "INSERT INTO kolma_rh.funcionario (id_funcionario, nome, username, codigo_empresa, "
+            "permite_digit_manual_cracha) VALUES (101, 'SIM', 'Digita_Sim', 1, 1), "
+            "(102, 'NAO', 'DIGITA_NAO', 1, 0)"));
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         auto form = telaComLeitor(terminal);
@@ -816,7 +850,8 @@ private Q_SLOTS:
         QCOMPARE(form->ComPortLeitor().settings().port, novo.slave());
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
         QVERIFY(enviar(form.get(), novo, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
-        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                 QStringLiteral("0110/10"));
         QCOMPARE(mensagens.size(), 1);
     }
 
@@ -834,8 +869,10 @@ private Q_SLOTS:
         QVERIFY(form->ComPortLeitor().isOpen());
         QCOMPARE(form->ComPortLeitor().settings().port, terminal.slave());
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("B\r")).toLatin1()));
-        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("B\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                 QStringLiteral("0110/10"));
         QCOMPARE(form->estacao().vBanda, QStringLiteral("B"));
     }
 
@@ -862,8 +899,10 @@ private Q_SLOTS:
         QVERIFY(form->EditCracha->isReadOnly());
         QVERIFY(form->B_Porta->isEnabled());
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
-        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(), QStringLiteral("0110/10"));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                 QStringLiteral("0110/10"));
         QCOMPARE(watcher.count(), 1);
     }
 
@@ -872,13 +911,15 @@ private Q_SLOTS:
         // COM1 maps to nothing here.
         QString caixa;
         ModalWatcher watcher([&](QWidget* dialogo) {
-            caixa = ModalWatcher::describe(dialogo).title + QLatin1Char('|') + ModalWatcher::describe(dialogo).message;
+            caixa = ModalWatcher::describe(dialogo).title + QLatin1Char('|') +
+                    ModalWatcher::describe(dialogo).message;
             ModalWatcher::pressOk(dialogo);
         });
         auto form = tela(1);
         QCOMPARE(watcher.count(), 1);
-        QCOMPARE(caixa, QStringLiteral(".:: Advertência ::.|Porta de Comunicação parametrizada \"COM1\" não existe ou "
-                                       "está indisponível."));
+        QCOMPARE(caixa, QStringLiteral(
+                            ".:: Advertência ::.|Porta de Comunicação parametrizada \"COM1\" não existe ou "
+                            "está indisponível."));
         QVERIFY(!form->ComPortLeitor().isOpen());
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Desativado"));
         // The station works on without the serial reader.
@@ -906,7 +947,8 @@ private Q_SLOTS:
         lixo += QByteArray(5000, '7'); // overlong: dropped up to its CR
         lixo += '\r';
         QVERIFY(terminal.send(lixo));
-        QVERIFY(enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(
+            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
         QTRY_COMPARE_WITH_TIMEOUT(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                                   QStringLiteral("0110/10"), 10000);
         QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + hoje + QStringLiteral("A"));

@@ -35,9 +35,10 @@ class TestWeighing : public QObject {
     }
     QVariant weighing(const QString& column, int id)
     {
-        return plant->scalar(QStringLiteral("SELECT %1 FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = :id")
-                                 .arg(column),
-                             {{QStringLiteral("id"), id}});
+        return plant->scalar(
+            QStringLiteral("SELECT %1 FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = :id")
+                .arg(column),
+            {{QStringLiteral("id"), id}});
     }
 
 private Q_SLOTS:
@@ -46,7 +47,8 @@ private Q_SLOTS:
         plant = std::make_unique<TestPlant>();
         library.reset(); // one DBXConnection at a time
         library = plant->openLibrary();
-        plant->keepTables({QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.carcaca_pesagem")});
+        plant->keepTables(
+            {QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.carcaca_pesagem")});
     }
     void init()
     {
@@ -91,7 +93,8 @@ private Q_SLOTS:
         QFETCH(int, pesagem);
         QFETCH(QString, mensagem);
         // Lot 102's first weighing waits for its half B.
-        Query(session(), QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = 0 WHERE id_carcaca_pesagem = 15"))
+        Query(session(),
+              QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = 0 WHERE id_carcaca_pesagem = 15"))
             .exec();
         const VinculoPesagem::Vinculo vinculo = vincula(lote, banda, 1, modo);
         QCOMPARE(int(vinculo.resultado), resultado);
@@ -106,24 +109,28 @@ private Q_SLOTS:
         Query(session(), QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE "
                                         "id_registro_abate = 9"))
             .exec();
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 7, classificado = 1 "
-                                   "WHERE id_registro_abate = 10"));
+        plant->exec(
+            QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 7, classificado = 1 "
+                           "WHERE id_registro_abate = 10"));
         QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 7);
         QCOMPARE(vincula(1, QStringLiteral("A")).idCarcacaPesagem.toInt(), 8);
         // Once its half B is classified the weighing is taken for good.
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE id_registro_abate = 10"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1 WHERE id_registro_abate = 10"));
         QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 8);
         // A whole-carcass plant never narrows: any linked record takes it.
         QCOMPARE(vincula(1, QStringLiteral("AB"), 0).idCarcacaPesagem.toInt(), 8);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0, "
-                                   "classificado_banda_b = 0 WHERE id_registro_abate = 10"));
+        plant->exec(
+            QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0, "
+                           "classificado_banda_b = 0 WHERE id_registro_abate = 10"));
     }
 
     void halfBTakesItsOwnRecordsWeighing()
     {
         // Records 10 and 11 linked weighings 7 and 8 with their halves A; both halves B are open.
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 6 + (id_registro_abate - 9), "
-                                   "classificado = 1 WHERE id_registro_abate IN (10, 11)"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 6 + (id_registro_abate - 9), "
+            "classificado = 1 WHERE id_registro_abate IN (10, 11)"));
         VinculoPesagem::Entrada entrada;
         entrada.idLoteAbate = 1;
         entrada.banda = QStringLiteral("B");
@@ -132,8 +139,9 @@ private Q_SLOTS:
         entrada.utilizaDesclassificacaoBanda = 1;
         entrada.idCarcacaPesagemRegistro = 8;
         const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(session(), entrada);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0 "
-                                   "WHERE id_registro_abate IN (10, 11)"));
+        plant->exec(
+            QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL, classificado = 0 "
+                           "WHERE id_registro_abate IN (10, 11)"));
         QCOMPARE(vinculo.resultado, R::Vinculado);
         QCOMPARE(vinculo.idCarcacaPesagem.toInt(), 8);
     }
@@ -153,15 +161,20 @@ private Q_SLOTS:
     void updateCopiesTheClassification()
     {
         // Weighing 7 of a BOI: 133 + 131 = 264 kg, class MEDIO of company 1.
-        const int boi = plant->scalar(QStringLiteral("SELECT id_especie_gado FROM kolma_pec.registro_abate r JOIN "
-                                                     "kolma_pec.especie_gado e ON e.id_especie_gado = r.id_especie "
-                                                     "WHERE r.id_registro_abate = 10"))
-                            .toInt();
-        const int medio = plant->scalar(QStringLiteral("SELECT id_classificacao_pesagem FROM kolma_pec.classificacao_pesagem "
-                                                       "WHERE codigo_empresa = 1 AND id_especie_gado = :e AND 264 BETWEEN "
-                                                       "peso_inicial AND peso_final"),
-                                        {{QStringLiteral("e"), boi}})
-                              .toInt();
+        const int boi =
+            plant
+                ->scalar(QStringLiteral("SELECT id_especie_gado FROM kolma_pec.registro_abate r JOIN "
+                                        "kolma_pec.especie_gado e ON e.id_especie_gado = r.id_especie "
+                                        "WHERE r.id_registro_abate = 10"))
+                .toInt();
+        const int medio =
+            plant
+                ->scalar(
+                    QStringLiteral("SELECT id_classificacao_pesagem FROM kolma_pec.classificacao_pesagem "
+                                   "WHERE codigo_empresa = 1 AND id_especie_gado = :e AND 264 BETWEEN "
+                                   "peso_inicial AND peso_final"),
+                    {{QStringLiteral("e"), boi}})
+                .toInt();
         QVERIFY(medio > 0);
         VinculoPesagem::Classificacao dados;
         dados.banda = QStringLiteral("A");
@@ -174,7 +187,8 @@ private Q_SLOTS:
         dados.idEnderecoAlmoxarifado = 1;
         dados.idIdade = 1;
         QCOMPARE(VinculoPesagem::AtualizaPesagem(session(), dados, 1), medio);
-        Query check(session(), QStringLiteral("SELECT * FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7"));
+        Query check(session(),
+                    QStringLiteral("SELECT * FROM kolma_pec.carcaca_pesagem WHERE id_carcaca_pesagem = 7"));
         check.exec();
         QVERIFY(check.next());
         QCOMPARE(check.value(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).toInt(), medio);
@@ -205,8 +219,9 @@ private Q_SLOTS:
         dados.idCarcacaPesagem = 7;
         dados.idEspecie = 1;
         VinculoPesagem::AtualizaPesagem(session(), dados, 1);
-        Query check(session(), QStringLiteral("SELECT id_endereco_almoxarifado_b FROM kolma_pec.carcaca_pesagem "
-                                              "WHERE id_carcaca_pesagem = 7"));
+        Query check(session(),
+                    QStringLiteral("SELECT id_endereco_almoxarifado_b FROM kolma_pec.carcaca_pesagem "
+                                   "WHERE id_carcaca_pesagem = 7"));
         check.exec();
         QVERIFY(check.next());
         QVERIFY2(check.value(0).isNull(), qPrintable(check.value(0).toString()));
@@ -219,16 +234,18 @@ private Q_SLOTS:
         session().rollback(); // this test commits
         constexpr int kEstacoes = 20;
         // 20 more free weighings of lot 101 beside the demo's, and 20 records to link them to.
-        plant->exec(QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
-                                   "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
-                                   "SELECT 1000 + g, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
-                                   "FROM generate_series(1, %1) g")
-                        .arg(kEstacoes));
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
+                           "codigo_empresa, data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
+                           "SELECT 1000 + g, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
+                           "FROM generate_series(1, %1) g")
+                .arg(kEstacoes));
         QList<int> ids;
         {
-            Query livres(plant->admin(), QStringLiteral("SELECT id_registro_abate FROM kolma_pec.registro_abate WHERE "
-                                                        "id_carcaca_pesagem IS NULL ORDER BY id_registro_abate LIMIT %1")
-                                             .arg(kEstacoes));
+            Query livres(plant->admin(),
+                         QStringLiteral("SELECT id_registro_abate FROM kolma_pec.registro_abate WHERE "
+                                        "id_carcaca_pesagem IS NULL ORDER BY id_registro_abate LIMIT %1")
+                             .arg(kEstacoes));
             livres.exec();
             while (livres.next())
                 ids << livres.value(0).toInt();
@@ -258,8 +275,9 @@ private Q_SLOTS:
                     const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
                     if (vinculo.resultado != R::Vinculado)
                         throw AppError(QStringLiteral("não vinculou: %1").arg(vinculo.mensagem));
-                    Query liga(c, QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = :p "
-                                                 "WHERE id_registro_abate = :r"));
+                    Query liga(c,
+                               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = :p "
+                                              "WHERE id_registro_abate = :r"));
                     liga.bind(QStringLiteral("p"), vinculo.idCarcacaPesagem);
                     liga.bind(QStringLiteral("r"), ids.at(i));
                     liga.exec();
@@ -286,23 +304,27 @@ private Q_SLOTS:
         QStringList lista;
         for (int id : std::as_const(ids))
             lista << QString::number(id);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(DISTINCT r.id_carcaca_pesagem) FROM kolma_pec.registro_abate r "
-                                              "JOIN kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
-                                              "r.id_registro_abate IN (%1) AND p.codigo_almoxarifado = r.id_registro_abate "
-                                              "AND NOT EXISTS (SELECT 1 FROM kolma_pec.registro_abate o WHERE "
-                                              "o.id_carcaca_pesagem = r.id_carcaca_pesagem AND o.id_registro_abate <> "
-                                              "r.id_registro_abate)")
-                                   .arg(lista.join(QLatin1Char(','))))
-                     .toInt(),
-                 kEstacoes);
+        QCOMPARE(
+            plant
+                ->scalar(QStringLiteral(
+                             "SELECT count(DISTINCT r.id_carcaca_pesagem) FROM kolma_pec.registro_abate r "
+                             "JOIN kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                             "r.id_registro_abate IN (%1) AND p.codigo_almoxarifado = r.id_registro_abate "
+                             "AND NOT EXISTS (SELECT 1 FROM kolma_pec.registro_abate o WHERE "
+                             "o.id_carcaca_pesagem = r.id_carcaca_pesagem AND o.id_registro_abate <> "
+                             "r.id_registro_abate)")
+                             .arg(lista.join(QLatin1Char(','))))
+                .toInt(),
+            kEstacoes);
         plant->restoreTables();
         session().beginTransaction(); // for cleanup()
     }
 
     void nomenclature()
     {
-        Query row(session(), QStringLiteral("SELECT * FROM kolma_pec.nomenclatura_abate WHERE codigo_empresa = 1 "
-                                            "ORDER BY id_nomenclatura_abate LIMIT 1"));
+        Query row(session(),
+                  QStringLiteral("SELECT * FROM kolma_pec.nomenclatura_abate WHERE codigo_empresa = 1 "
+                                 "ORDER BY id_nomenclatura_abate LIMIT 1"));
         row.exec();
         QVERIFY(row.next());
         const QVariant especie = row.value(QStringLiteral("ID_ESPECIE_GADO"));

@@ -6,13 +6,15 @@
 #include <QStandardItemModel>
 #include <QStylePainter>
 
-ComboMarcacao::ComboMarcacao(QWidget* parent) : QComboBox(parent), m_modelo(new QStandardItemModel(this)) {
+ComboMarcacao::ComboMarcacao(QWidget* parent) : QComboBox(parent), m_modelo(new QStandardItemModel(this))
+{
     setModel(m_modelo);
     view()->viewport()->installEventFilter(this);
     view()->installEventFilter(this);
 }
 
-void ComboMarcacao::setItens(const QStringList& textos) {
+void ComboMarcacao::setItens(const QStringList& textos)
+{
     const QList<int> antes = marcados();
     m_modelo->clear();
     for (int i = 0; i < textos.size(); ++i) {
@@ -24,26 +26,30 @@ void ComboMarcacao::setItens(const QStringList& textos) {
     update();
 }
 
-QStringList ComboMarcacao::textos() const {
+QStringList ComboMarcacao::textos() const
+{
     QStringList t;
     for (int i = 0; i < m_modelo->rowCount(); ++i)
         t << m_modelo->item(i)->text();
     return t;
 }
 
-bool ComboMarcacao::marcado(int linha) const {
+bool ComboMarcacao::marcado(int linha) const
+{
     const QStandardItem* item = m_modelo->item(linha);
     return item && item->checkState() == Qt::Checked;
 }
 
-void ComboMarcacao::setMarcado(int linha, bool marcado) {
+void ComboMarcacao::setMarcado(int linha, bool marcado)
+{
     if (QStandardItem* item = m_modelo->item(linha)) {
         item->setCheckState(marcado ? Qt::Checked : Qt::Unchecked);
         update();
     }
 }
 
-QList<int> ComboMarcacao::marcados() const {
+QList<int> ComboMarcacao::marcados() const
+{
     QList<int> m;
     for (int i = 0; i < m_modelo->rowCount(); ++i)
         if (marcado(i))
@@ -51,17 +57,20 @@ QList<int> ComboMarcacao::marcados() const {
     return m;
 }
 
-void ComboMarcacao::alternar(int linha) {
+void ComboMarcacao::alternar(int linha)
+{
     setMarcado(linha, !marcado(linha));
 }
 
-void ComboMarcacao::showPopup() {
+void ComboMarcacao::showPopup()
+{
     m_aberta = true;
     Q_EMIT aberturaMudou(true);
     QComboBox::showPopup();
 }
 
-void ComboMarcacao::hidePopup() {
+void ComboMarcacao::hidePopup()
+{
     QComboBox::hidePopup();
     if (m_aberta) {
         m_aberta = false;
@@ -69,7 +78,8 @@ void ComboMarcacao::hidePopup() {
     }
 }
 
-bool ComboMarcacao::eventFilter(QObject* watched, QEvent* event) {
+bool ComboMarcacao::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == view()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const QModelIndex indice = view()->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (indice.isValid())
@@ -90,7 +100,8 @@ bool ComboMarcacao::eventFilter(QObject* watched, QEvent* event) {
     return QComboBox::eventFilter(watched, event);
 }
 
-void ComboMarcacao::keyPressEvent(QKeyEvent* event) {
+void ComboMarcacao::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         showPopup();
         event->accept();
@@ -99,7 +110,8 @@ void ComboMarcacao::keyPressEvent(QKeyEvent* event) {
     QComboBox::keyPressEvent(event);
 }
 
-void ComboMarcacao::paintEvent(QPaintEvent*) {
+void ComboMarcacao::paintEvent(QPaintEvent*)
+{
     QStylePainter pintor(this);
     QStyleOptionComboBox opcao;
     initStyleOption(&opcao);

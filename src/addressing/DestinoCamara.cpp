@@ -3,11 +3,13 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 
-QString DestinoCamara::mensagemCamaraNaoLiberada() {
+QString DestinoCamara::mensagemCamaraNaoLiberada()
+{
     return QStringLiteral("Atenção! Câmara não esta liberada no Sistema");
 }
 
-QString DestinoCamara::sqlCamaraLiberada() {
+QString DestinoCamara::sqlCamaraLiberada()
+{
     return QStringLiteral(
         "SELECT ca.descricao\n"
         "  FROM KOLMA_PEC.HISTORICO_ABERTURA_CAMARA C, KOLMA_MAT.CAMARA CA, KOLMA_MAT.ENDERECO_ALMOXARIFADO "
@@ -20,7 +22,8 @@ QString DestinoCamara::sqlCamaraLiberada() {
         "                        WHERE CA.id_camara = c2.id_camara and c2.data_abate <> :DATA_ABATE)");
 }
 
-QString DestinoCamara::sqlBuscaMenorPrioridadeCamara() {
+QString DestinoCamara::sqlBuscaMenorPrioridadeCamara()
+{
     const QString porBanda = QStringLiteral(
         "  from kolma_mat.camara c, kolma_pec.registro_abate r, kolma_mat.endereco_almoxarifado e, "
         "kolma_pec.destino_abate d\n"
@@ -61,7 +64,8 @@ QString DestinoCamara::sqlBuscaMenorPrioridadeCamara() {
                           " order by d.id_destino_abate");
 }
 
-QString DestinoCamara::sqlProcedenciaRebaixada() {
+QString DestinoCamara::sqlProcedenciaRebaixada()
+{
     return QStringLiteral("SELECT d.descricao, d.prioridade, d.sigla\n"
                           "  FROM kolma_mat.endereco_almoxarifado e, kolma_pec.destino_abate d\n"
                           " where d.id_destino_abate = "
@@ -70,7 +74,8 @@ QString DestinoCamara::sqlProcedenciaRebaixada() {
                           "   and id_endereco_almoxarifado = :id_endereco_almoxarifado");
 }
 
-QString DestinoCamara::sqlDestinoOrigem() {
+QString DestinoCamara::sqlDestinoOrigem()
+{
     return QStringLiteral("select d.prioridade, d.sigla, d.descricao\n"
                           "  from kolma_pec.destino_abate d\n"
                           " where d.id_destino_abate = :id_destino_abate");
@@ -78,13 +83,15 @@ QString DestinoCamara::sqlDestinoOrigem() {
 
 // The half's destination as the plant stored it with the half (the working copy does not see
 // what the database computed on writing).
-QString DestinoCamara::sqlProcedenciaRegistro() {
+QString DestinoCamara::sqlProcedenciaRegistro()
+{
     return QStringLiteral("select r.procedencia_classfinal, r.procedencia_classfinal_b\n"
                           "  from kolma_pec.registro_abate r\n"
                           " where r.id_registro_abate = :id_registro_abate");
 }
 
-DestinoCamara::Resultado DestinoCamara::decidir(const Prioridades& p) {
+DestinoCamara::Resultado DestinoCamara::decidir(const Prioridades& p)
+{
     Resultado r;
     Destino referencia = p.rebaixado.prioridade != 0 ? p.rebaixado : p.proprio;
     const Destino camara = p.camara.prioridade != 0 ? p.camara : p.proprio;
@@ -112,7 +119,8 @@ DestinoCamara::Resultado DestinoCamara::decidir(const Prioridades& p) {
 }
 
 namespace {
-DestinoCamara::Destino destino(Query& q) {
+DestinoCamara::Destino destino(Query& q)
+{
     DestinoCamara::Destino d;
     if (q.next()) {
         d.prioridade = q.value(QStringLiteral("PRIORIDADE")).toInt();
@@ -123,7 +131,8 @@ DestinoCamara::Destino destino(Query& q) {
 }
 } // namespace
 
-DestinoCamara::Resultado DestinoCamara::avaliar(Connection& c, const Entrada& en) {
+DestinoCamara::Resultado DestinoCamara::avaliar(Connection& c, const Entrada& en)
+{
     const int endereco = en.idEndereco.isNull() ? 0 : en.idEndereco.toInt();
     const int registro = en.idRegistroAbate.toInt();
 

@@ -11,7 +11,8 @@
 namespace {
 const QString kIdEndereco = QStringLiteral("ID_ENDERECO_ALMOXARIFADO");
 
-QString numeroSimples(const QVariant& v) {
+QString numeroSimples(const QVariant& v)
+{
     const double d = v.toDouble();
     if (d == std::floor(d))
         return QString::number(static_cast<long long>(d));
@@ -21,20 +22,25 @@ QString numeroSimples(const QVariant& v) {
 
 Enderecamento::Enderecamento(Connection& connection, TelaEnderecamento& tela, QObject* parent)
     : QObject(parent), Q_Endereco(QStringLiteral("Q_Endereco"), sqlEndereco(), this),
-      Q_Camara(QStringLiteral("Q_Camara"), sqlCamara(), this), m_connection(connection), m_tela(tela) {}
+      Q_Camara(QStringLiteral("Q_Camara"), sqlCamara(), this), m_connection(connection), m_tela(tela)
+{
+}
 
-QString Enderecamento::mensagemCapacidadeEsgotada() {
+QString Enderecamento::mensagemCapacidadeEsgotada()
+{
     return QStringLiteral("Capacidade da Câmara Esgotada! ");
 }
 
-QString Enderecamento::mensagemCamaraEmUso() {
+QString Enderecamento::mensagemCamaraEmUso()
+{
     return QStringLiteral("Atenção! Outra estação está gravando nesta câmara. Nada foi gravado: "
                           "leia a etiqueta novamente.");
 }
 
 // The list ends with a total order (the storage order alone leaves the addresses of a chamber
 // tied, and the first row is the default address).
-QString Enderecamento::sqlEndereco() {
+QString Enderecamento::sqlEndereco()
+{
     return QStringLiteral(
         "select x.*\n"
         "  from (select t.id_camara, t.id_endereco_almoxarifado, t.descricao, t.codigo_almoxarifado, "
@@ -80,7 +86,8 @@ QString Enderecamento::sqlEndereco() {
         " order by x.sequencia_armazenagem, x.descricao, x.id_endereco_almoxarifado");
 }
 
-QString Enderecamento::sqlCamara() {
+QString Enderecamento::sqlCamara()
+{
     return QStringLiteral(
         "SELECT x.*, x.capacidade - enderecado restante\n"
         "  FROM (SELECT ca.numero_camara || ' - ' || ca.descricao camara, ca.capacidade,\n"
@@ -99,7 +106,8 @@ QString Enderecamento::sqlCamara() {
         "           AND e.id_endereco_almoxarifado = :id_endereco_almoxarifado) x");
 }
 
-QString Enderecamento::sqlEnderecoBloqueado() {
+QString Enderecamento::sqlEnderecoBloqueado()
+{
     return QStringLiteral(
         "select tmp.descricao, tmp.motivo_bloqueio, tmp.data, tmp.tipo\n"
         "  from (select mb.descricao, h.tipo, h.data, h.usuario, h.observacao motivo_bloqueio\n"
@@ -115,7 +123,8 @@ QString Enderecamento::sqlEnderecoBloqueado() {
         " LIMIT 1");
 }
 
-QString Enderecamento::sqlPosicaoEndereco() {
+QString Enderecamento::sqlPosicaoEndereco()
+{
     return QStringLiteral(
         "SELECT X.*, X.NUMERO_POSICOES - (X.QUANTIDADE_ENDERECADA + X.QTDE_ENDERECADA) "
         "NUMERO_POSICOES_DISPONIVEL\n"
@@ -150,7 +159,8 @@ QString Enderecamento::sqlPosicaoEndereco() {
         "           AND E.ATIVO = 1) X");
 }
 
-QString Enderecamento::sqlProdutoEspecie() {
+QString Enderecamento::sqlProdutoEspecie()
+{
     return QStringLiteral(
         "SELECT COALESCE(PR.SEQUENCIAL_PRODUTO,0) SEQUENCIAL_PRODUTO, EG.ID_ESPECIE_GADO||' - "
         "'||EG.DESCRICAO "
@@ -160,7 +170,8 @@ QString Enderecamento::sqlProdutoEspecie() {
         " WHERE EG.ID_ESPECIE_GADO = :ID_ESPECIE_GADO");
 }
 
-QString Enderecamento::sqlMisturaProdutos() {
+QString Enderecamento::sqlMisturaProdutos()
+{
     const QString selecao = QStringLiteral(
         "SELECT PR.SEQUENCIAL_PRODUTO, PR.CODIGO_PRODUTO, PR.DESCRICAO, COUNT(1) QUANTIDADE_ENDERECADA,\n"
         "       COALESCE((SELECT P.SEQUENCIAL_PRODUTO FROM KOLMA_PEC.ESPECIE_GADO G, KOLMA_VEN.PRODUTO P\n"
@@ -233,7 +244,8 @@ QString Enderecamento::sqlMisturaProdutos() {
 }
 
 // NO KEY UPDATE: addresses and records that point at the chamber keep working.
-QString Enderecamento::sqlTravaCamara() {
+QString Enderecamento::sqlTravaCamara()
+{
     return QStringLiteral(
         "SELECT CA.ID_CAMARA\n"
         "  FROM KOLMA_MAT.CAMARA CA\n"
@@ -244,13 +256,15 @@ QString Enderecamento::sqlTravaCamara() {
 
 // --- Lists ------------------------------------------------------------------------------------
 
-void Enderecamento::abrirEnderecos(int codigoEmpresa, const QDate& dataAbate) {
+void Enderecamento::abrirEnderecos(int codigoEmpresa, const QDate& dataAbate)
+{
     Q_Endereco.abrir(m_connection, {{QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa},
                                     {QStringLiteral("DATA_ABATE"), dataAbate}});
 }
 
 void Enderecamento::atualizarPainelCamara(const QVariant& idEndereco, const QDate& dataAbate,
-                                          int utilizaDesclassificacaoBanda) {
+                                          int utilizaDesclassificacaoBanda)
+{
     const bool vazio = idEndereco.isNull() || !idEndereco.isValid();
     Q_Camara.abrir(
         m_connection,
@@ -259,16 +273,19 @@ void Enderecamento::atualizarPainelCamara(const QVariant& idEndereco, const QDat
          {QStringLiteral("utiliza_desclassificacao_banda"), utilizaDesclassificacaoBanda}});
 }
 
-void Enderecamento::atualizarPainelCamaraAtual(const QDate& dataAbate, int utilizaDesclassificacaoBanda) {
+void Enderecamento::atualizarPainelCamaraAtual(const QDate& dataAbate, int utilizaDesclassificacaoBanda)
+{
     if (Q_Endereco.linhaAtual() >= 0)
         atualizarPainelCamara(enderecoAtual(), dataAbate, utilizaDesclassificacaoBanda);
 }
 
-QVariant Enderecamento::enderecoAtual() const {
+QVariant Enderecamento::enderecoAtual() const
+{
     return Q_Endereco.valor(kIdEndereco);
 }
 
-int Enderecamento::codigoAlmoxarifado() const {
+int Enderecamento::codigoAlmoxarifado() const
+{
     if (Q_Endereco.linhaAtual() < 0)
         return 0;
     const int codigo = Q_Endereco.valor(QStringLiteral("CODIGO_ALMOXARIFADO")).toInt();
@@ -277,7 +294,8 @@ int Enderecamento::codigoAlmoxarifado() const {
 
 // --- Checks -----------------------------------------------------------------------------------
 
-bool Enderecamento::F_ValidaEnderecamentoBloqueado(const QVariant& idEndereco) {
+bool Enderecamento::F_ValidaEnderecamentoBloqueado(const QVariant& idEndereco)
+{
     Query q(m_connection, sqlEnderecoBloqueado());
     q.bind(QStringLiteral("id_endereco_almoxarifado"), idEndereco.toInt());
     q.exec();
@@ -291,7 +309,8 @@ bool Enderecamento::F_ValidaEnderecamentoBloqueado(const QVariant& idEndereco) {
 }
 
 Enderecamento::Posicao Enderecamento::lerPosicao(const QVariant& idEndereco, int utilizaDesclassificacaoBanda,
-                                                 int modoClassificacaoFinal) {
+                                                 int modoClassificacaoFinal)
+{
     Query q(m_connection, sqlPosicaoEndereco());
     q.bind(QStringLiteral("ID_ENDERECO"), idEndereco.toInt());
     q.bind(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA"), utilizaDesclassificacaoBanda);
@@ -313,7 +332,8 @@ Enderecamento::Posicao Enderecamento::lerPosicao(const QVariant& idEndereco, int
     return p;
 }
 
-std::optional<Enderecamento::Recusa> Enderecamento::regraPosicao(const Posicao& p) {
+std::optional<Enderecamento::Recusa> Enderecamento::regraPosicao(const Posicao& p)
+{
     if (!p.encontrado)
         return Recusa{QStringLiteral("Operação não permitida! Endereço não localizado ou não disponível!"),
                       true};
@@ -341,7 +361,8 @@ std::optional<Enderecamento::Recusa> Enderecamento::regraPosicao(const Posicao& 
 }
 
 bool Enderecamento::F_ValidaPosicaoEndereco(const QVariant& idEndereco, int utilizaDesclassificacaoBanda,
-                                            int modoClassificacaoFinal) {
+                                            int modoClassificacaoFinal)
+{
     const std::optional<Recusa> recusa =
         regraPosicao(lerPosicao(idEndereco, utilizaDesclassificacaoBanda, modoClassificacaoFinal));
     if (!recusa)
@@ -353,7 +374,8 @@ bool Enderecamento::F_ValidaPosicaoEndereco(const QVariant& idEndereco, int util
     return false;
 }
 
-bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVariant& idEndereco) {
+bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVariant& idEndereco)
+{
     Query produto(m_connection, sqlProdutoEspecie());
     produto.bind(QStringLiteral("ID_ESPECIE_GADO"), idEspecieGado.toInt());
     produto.exec();
@@ -383,7 +405,8 @@ bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVaria
 
 // --- Storing ----------------------------------------------------------------------------------
 
-void Enderecamento::travarCamara(const QVariant& idEndereco) {
+void Enderecamento::travarCamara(const QVariant& idEndereco)
+{
     // The save's own lock time-out comes back once the chamber is held.
     Query anterior(m_connection, QStringLiteral("SELECT current_setting('lock_timeout')"));
     const QString espera = anterior.scalar().toString();
@@ -405,7 +428,8 @@ void Enderecamento::travarCamara(const QVariant& idEndereco) {
 }
 
 bool Enderecamento::capacidadeEsgotada(const QVariant& idEndereco, const QDate& dataAbate,
-                                       int utilizaDesclassificacaoBanda) {
+                                       int utilizaDesclassificacaoBanda)
+{
     atualizarPainelCamara(idEndereco, dataAbate, utilizaDesclassificacaoBanda);
     const QVariant restante = Q_Camara.valor(QStringLiteral("RESTANTE"));
     return !restante.isNull() && restante.toDouble() <= 0;
@@ -413,7 +437,8 @@ bool Enderecamento::capacidadeEsgotada(const QVariant& idEndereco, const QDate& 
 
 Enderecamento::Reserva Enderecamento::reservar(const QVariant& idEndereco, const QDate& dataAbate,
                                                int utilizaDesclassificacaoBanda, int modoClassificacaoFinal,
-                                               bool validaPosicao) {
+                                               bool validaPosicao)
+{
     travarCamara(idEndereco);
     if (validaPosicao &&
         !F_ValidaPosicaoEndereco(idEndereco, utilizaDesclassificacaoBanda, modoClassificacaoFinal))

@@ -4,9 +4,9 @@
 #include "addressing/TF_ClassificacaoFinalMotivo.h"
 #include "data/AppError.h"
 #include "forms/TF_Mensagem7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/lookups/ListaDadosModel.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -21,7 +21,8 @@ namespace {
 const QString kIdEndereco = QStringLiteral("ID_ENDERECO_ALMOXARIFADO");
 
 // Whole numbers plainly; the halves of a per-half plant as "1,5".
-QString numero(const QVariant& v) {
+QString numero(const QVariant& v)
+{
     if (v.isNull())
         return {};
     const double d = v.toDouble();
@@ -31,7 +32,8 @@ QString numero(const QVariant& v) {
 
 EnderecamentoEstacao::EnderecamentoEstacao(TF_ClassificacaoFinal& form)
     : m_form(form), m_end(form.estacao().conexao(), *this),
-      m_gravacao(form.estacao(), form.gravacao(), m_end, *this), m_estorno(form.estacao(), *this) {
+      m_gravacao(form.estacao(), form.gravacao(), m_end, *this), m_estorno(form.estacao(), *this)
+{
     m_form.DBLookupComboBox5->setModel(new ListaDadosModel(
         &m_end.Q_Endereco, {{QStringLiteral("DESCRICAO"), {}}}, kIdEndereco, m_form.DBLookupComboBox5));
     connect(&m_end.Q_Endereco, &ListaDados::linhaMudou, this, &EnderecamentoEstacao::linhaMudou);
@@ -55,28 +57,33 @@ EnderecamentoEstacao::EnderecamentoEstacao(TF_ClassificacaoFinal& form)
 
 EnderecamentoEstacao::~EnderecamentoEstacao() = default;
 
-void EnderecamentoEstacao::AbrirListaEnderecos() {
+void EnderecamentoEstacao::AbrirListaEnderecos()
+{
     const EstacaoClassificacao& e = m_form.estacao();
     m_end.abrirEnderecos(e.empresa(), e.dataAbate());
 }
 
-void EnderecamentoEstacao::atualizarPainelCamara() {
+void EnderecamentoEstacao::atualizarPainelCamara()
+{
     if (!m_form.DBEditEnderecamento->text().isEmpty())
         painelAtual();
 }
 
-void EnderecamentoEstacao::painelAtual() {
+void EnderecamentoEstacao::painelAtual()
+{
     const EstacaoClassificacao& e = m_form.estacao();
     m_end.atualizarPainelCamaraAtual(e.dataAbate(), e.Q_Parametros.utilizaDesclassificacaoBanda() ? 1 : 0);
 }
 
-void EnderecamentoEstacao::bEstornoClick() {
+void EnderecamentoEstacao::bEstornoClick()
+{
     m_estorno.bEstornoClick();
 }
 
 // The list scrolled (also when it opened): the field and the drop-down show the row, and the
 // chamber panel follows it.
-void EnderecamentoEstacao::linhaMudou() {
+void EnderecamentoEstacao::linhaMudou()
+{
     ListaDados& l = m_end.Q_Endereco;
     {
         const QSignalBlocker bloqueio(m_form.DBLookupComboBox5);
@@ -94,7 +101,8 @@ void EnderecamentoEstacao::linhaMudou() {
     }
 }
 
-void EnderecamentoEstacao::mostrarPainel() {
+void EnderecamentoEstacao::mostrarPainel()
+{
     const ListaDados& c = m_end.Q_Camara;
     m_form.lblCapacidade->setText(numero(c.valor(QStringLiteral("CAPACIDADE"))));
     m_form.lblEnderecado->setText(numero(c.valor(QStringLiteral("ENDERECADO"))));
@@ -103,7 +111,8 @@ void EnderecamentoEstacao::mostrarPainel() {
     m_form.lblCamara->setText(camara.isNull() ? QString() : camara.toString());
 }
 
-void EnderecamentoEstacao::fechouLista() {
+void EnderecamentoEstacao::fechouLista()
+{
     try {
         painelAtual();
     } catch (const AppError& falha) {
@@ -113,7 +122,8 @@ void EnderecamentoEstacao::fechouLista() {
         m_form.EditCracha->setFocus();
 }
 
-bool EnderecamentoEstacao::eventFilter(QObject* watched, QEvent* event) {
+bool EnderecamentoEstacao::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == m_form.DBLookupComboBox5->view() && event->type() == QEvent::Hide)
         fechouLista();
     else if (watched == m_form.DBEditEnderecamento && event->type() == QEvent::FocusOut &&
@@ -124,27 +134,33 @@ bool EnderecamentoEstacao::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Messages ---------------------------------------------------------------------------------
 
-void EnderecamentoEstacao::avisoPainel(const QString& texto) {
+void EnderecamentoEstacao::avisoPainel(const QString& texto)
+{
     TF_Mensagem7::AvisoFixo(&m_form, texto);
 }
 
-void EnderecamentoEstacao::avisoRotulo(const QString& texto) {
+void EnderecamentoEstacao::avisoRotulo(const QString& texto)
+{
     TF_Mensagem7::AvisoRotulo(&m_form, texto);
 }
 
-void EnderecamentoEstacao::alerta(const QString& texto, int tamanhoFonte) {
+void EnderecamentoEstacao::alerta(const QString& texto, int tamanhoFonte)
+{
     TF_Mensagem7::MostrarMensagem(&m_form, texto, tamanhoFonte);
 }
 
-bool EnderecamentoEstacao::confirmar(const QString& pergunta) {
+bool EnderecamentoEstacao::confirmar(const QString& pergunta)
+{
     return TF_Mensagem7::Confirmar(&m_form, pergunta);
 }
 
-void EnderecamentoEstacao::erro(const QString& texto) {
+void EnderecamentoEstacao::erro(const QString& texto)
+{
     QMessageBox::critical(&m_form, QStringLiteral("Erro"), texto);
 }
 
-bool EnderecamentoEstacao::motivosDesclassificacao(const ContextoMotivos& contexto) {
+bool EnderecamentoEstacao::motivosDesclassificacao(const ContextoMotivos& contexto)
+{
     MotivosDesclassificacao motivos(m_form.estacao().conexao(), contexto);
     TF_ClassificacaoFinalMotivo dialogo(motivos, &m_form);
     dialogo.abrir();
@@ -154,22 +170,27 @@ bool EnderecamentoEstacao::motivosDesclassificacao(const ContextoMotivos& contex
     return dialogo.vOK;
 }
 
-bool EnderecamentoEstacao::campoEnderecoVisivel() const {
+bool EnderecamentoEstacao::campoEnderecoVisivel() const
+{
     return m_form.telaGravacao().campoEnderecoVisivel();
 }
 
-QString EnderecamentoEstacao::textoEndereco() const {
+QString EnderecamentoEstacao::textoEndereco() const
+{
     return m_form.telaGravacao().textoEndereco();
 }
 
-bool EnderecamentoEstacao::listaEnderecoVisivel() const {
+bool EnderecamentoEstacao::listaEnderecoVisivel() const
+{
     return m_form.telaGravacao().campoEnderecoVisivel() && !m_form.DBLookupComboBox5->isHidden();
 }
 
-void EnderecamentoEstacao::focarCampoEndereco() {
+void EnderecamentoEstacao::focarCampoEndereco()
+{
     m_form.DBEditEnderecamento->setFocus();
 }
 
-void EnderecamentoEstacao::focarListaEndereco() {
+void EnderecamentoEstacao::focarListaEndereco()
+{
     m_form.DBLookupComboBox5->setFocus();
 }

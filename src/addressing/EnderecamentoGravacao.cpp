@@ -6,20 +6,22 @@
 #include "data/AppError.h"
 #include "data/Connection.h"
 #include "data/Rotinas7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/save/GravacaoClassificacao.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 namespace {
 const QString kIdEndereco = QStringLiteral("ID_ENDERECO_ALMOXARIFADO");
 
-bool semValor(const QVariant& v) {
+bool semValor(const QVariant& v)
+{
     return v.isNull() || v.toString().trimmed().isEmpty() || v.toString() == QLatin1String("0");
 }
 } // namespace
 
 EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, GravacaoClassificacao& gravacao,
                                              Enderecamento& enderecamento, TelaEnderecamento& tela)
-    : e(estacao), m_gravacao(gravacao), m_end(enderecamento), m_tela(tela) {
+    : e(estacao), m_gravacao(gravacao), m_end(enderecamento), m_tela(tela)
+{
     GravacaoClassificacao& g = m_gravacao;
     g.validaEnderecos = [this] { return validaEnderecos(); };
     g.validaPosicaoEndereco = [this] { return validaPosicaoEndereco(); };
@@ -38,7 +40,8 @@ EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, Grav
     g.atualizaPainelCamara = [this] { atualizaPainelCamara(); };
 }
 
-EnderecamentoGravacao::~EnderecamentoGravacao() {
+EnderecamentoGravacao::~EnderecamentoGravacao()
+{
     GravacaoClassificacao& g = m_gravacao;
     g.validaEnderecos = nullptr;
     g.validaPosicaoEndereco = nullptr;
@@ -51,11 +54,13 @@ EnderecamentoGravacao::~EnderecamentoGravacao() {
     g.atualizaPainelCamara = nullptr;
 }
 
-int EnderecamentoGravacao::banda() const {
+int EnderecamentoGravacao::banda() const
+{
     return e.Q_Parametros.utilizaDesclassificacaoBanda() ? 1 : 0;
 }
 
-bool EnderecamentoGravacao::validaEnderecos() {
+bool EnderecamentoGravacao::validaEnderecos()
+{
     Connection& c = e.conexao();
     const QString texto = m_tela.textoEndereco();
     if (texto.isEmpty())
@@ -81,11 +86,13 @@ bool EnderecamentoGravacao::validaEnderecos() {
     return m_end.F_ValidaEndereco(especie, endereco);
 }
 
-bool EnderecamentoGravacao::validaPosicaoEndereco() {
+bool EnderecamentoGravacao::validaPosicaoEndereco()
+{
     return m_end.F_ValidaPosicaoEndereco(e.vEndereco, banda(), e.Q_Parametros.modoClassificacaoFinal());
 }
 
-void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB) {
+void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB)
+{
     if (e.Q_Parametros.utilizaEnderecoClassFinal())
         return;
     if (e.vBanda != QLatin1String("B") && !semValor(enderecoA))
@@ -94,7 +101,8 @@ void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const Q
         e.vEndereco = enderecoB.toInt();
 }
 
-bool EnderecamentoGravacao::validaCapacidadeCamara() {
+bool EnderecamentoGravacao::validaCapacidadeCamara()
+{
     if (e.vEndereco.isNull())
         return true;
     const ParametrosClassificacao& p = e.Q_Parametros;
@@ -113,7 +121,8 @@ bool EnderecamentoGravacao::validaCapacidadeCamara() {
     return false;
 }
 
-void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco) {
+void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco)
+{
     m_end.abrirEnderecos(e.empresa(), e.dataAbate());
     if (!idEndereco.isNull())
         m_end.Q_Endereco.localizar(kIdEndereco, idEndereco);
@@ -121,7 +130,8 @@ void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco) {
         atualizaPainelCamara();
 }
 
-void EnderecamentoGravacao::validaDestinoCamara() {
+void EnderecamentoGravacao::validaDestinoCamara()
+{
     if (!m_tela.listaEnderecoVisivel())
         return;
     DestinoCamara::Entrada entrada;
@@ -151,7 +161,8 @@ void EnderecamentoGravacao::validaDestinoCamara() {
         e.vConfirmaTransacao = false;
 }
 
-void EnderecamentoGravacao::atualizaEnderecoAposAplicar() {
+void EnderecamentoGravacao::atualizaEnderecoAposAplicar()
+{
     if (m_end.Q_Endereco.linhas() == 0)
         return;
     atualizaPainelCamara();
@@ -160,6 +171,7 @@ void EnderecamentoGravacao::atualizaEnderecoAposAplicar() {
     atualizaPainelCamara();
 }
 
-void EnderecamentoGravacao::atualizaPainelCamara() {
+void EnderecamentoGravacao::atualizaPainelCamara()
+{
     m_end.atualizarPainelCamaraAtual(e.dataAbate(), banda());
 }

@@ -7,35 +7,43 @@
 #include "station/workstation/EstacaoClassificacao.h"
 
 EstornoClassificacao::EstornoClassificacao(EstacaoClassificacao& estacao, TelaEnderecamento& tela)
-    : e(estacao), m_tela(tela) {}
+    : e(estacao), m_tela(tela)
+{
+}
 
-QString EstornoClassificacao::sqlEstorno() {
+QString EstornoClassificacao::sqlEstorno()
+{
     return QStringLiteral(
         "SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(:p_id_registro_abate, :p_banda)");
 }
 
-QString EstornoClassificacao::mensagemNadaEstornar() {
+QString EstornoClassificacao::mensagemNadaEstornar()
+{
     return QStringLiteral("Atenção! Não existem classificações a serem estornadas!");
 }
 
-QString EstornoClassificacao::perguntaEstorno() {
+QString EstornoClassificacao::perguntaEstorno()
+{
     return QStringLiteral("Confirma o Estorno da Última Classificação realizada ?");
 }
 
-QString EstornoClassificacao::mensagemListaMudou() {
+QString EstornoClassificacao::mensagemListaMudou()
+{
     return QStringLiteral(
         "Atenção! A lista de Carcaças Classificadas mudou (outra classificação foi gravada). "
         "Nada foi estornado: confira a lista e estorne novamente.");
 }
 
-EstornoClassificacao::Linha EstornoClassificacao::primeiraLinha() const {
+EstornoClassificacao::Linha EstornoClassificacao::primeiraLinha() const
+{
     const ListaDados& l = e.progresso.Q_CarcacasClassificadas;
     if (!l.ativa() || l.linhas() == 0)
         return {};
     return {l.valor(0, QStringLiteral("ID_REGISTRO_ABATE")), l.valor(0, QStringLiteral("BANDA")).toString()};
 }
 
-void EstornoClassificacao::bEstornoClick() {
+void EstornoClassificacao::bEstornoClick()
+{
     const Linha vista = primeiraLinha();
     QString falha;
     try {
@@ -66,7 +74,8 @@ void EstornoClassificacao::bEstornoClick() {
         m_tela.erro(falha);
 }
 
-void EstornoClassificacao::estornar(const Linha& linha) {
+void EstornoClassificacao::estornar(const Linha& linha)
+{
     Connection& c = e.conexao();
     c.beginTransaction();
     try {
@@ -81,7 +90,8 @@ void EstornoClassificacao::estornar(const Linha& linha) {
     }
 }
 
-void EstornoClassificacao::atualizar() {
+void EstornoClassificacao::atualizar()
+{
     e.progresso.reabrirCarcacasClassificadas();
     if (atualizarEnderecos)
         atualizarEnderecos();

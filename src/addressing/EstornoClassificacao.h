@@ -27,7 +27,8 @@ private:
     struct Linha {
         QVariant idRegistroAbate;
         QString banda;
-        bool operator==(const Linha& o) const {
+        bool operator==(const Linha& o) const
+        {
             return idRegistroAbate.toString() == o.idRegistroAbate.toString() && banda == o.banda;
         }
     };

@@ -4,24 +4,30 @@
 #include "data/Query.h"
 
 MotivosDesclassificacao::MotivosDesclassificacao(Connection& connection, ContextoMotivos contexto)
-    : m_connection(connection), m_contexto(std::move(contexto)) {}
+    : m_connection(connection), m_contexto(std::move(contexto))
+{
+}
 
-QString MotivosDesclassificacao::mensagemNenhumMotivo() {
+QString MotivosDesclassificacao::mensagemNenhumMotivo()
+{
     return QStringLiteral("Marque ao menos um Motivo de Desclassificação!");
 }
 
-QString MotivosDesclassificacao::mensagemEnderecoMudou() {
+QString MotivosDesclassificacao::mensagemEnderecoMudou()
+{
     return QStringLiteral("Atenção! As carcaças deste endereço mudaram desde que a janela foi aberta. "
                           "Confira os motivos e confirme novamente.");
 }
 
-QString MotivosDesclassificacao::perguntaNadaRegistrado() const {
+QString MotivosDesclassificacao::perguntaNadaRegistrado() const
+{
     return QStringLiteral("Carcaça não foi rebaixada para a procedência de origem ") +
            m_contexto.siglaMenorPrioridade + QStringLiteral(", deseja informar outro motivo ? ");
 }
 
 // Ordered by code and then eligibility, so the offered order is total.
-QString MotivosDesclassificacao::sqlMotivo() {
+QString MotivosDesclassificacao::sqlMotivo()
+{
     return QStringLiteral("select distinct m.sigla ,\n"
                           "       substr(M.DESCRICAO , 1,20)  DESCRICAO ,\n"
                           "       d.prioridade,\n"
@@ -45,7 +51,8 @@ QString MotivosDesclassificacao::sqlMotivo() {
                           " order by m.sigla, d.sigla");
 }
 
-QString MotivosDesclassificacao::sqlRegistrosCamara() {
+QString MotivosDesclassificacao::sqlRegistrosCamara()
+{
     return QStringLiteral(
         " select distinct  tmp.*\n"
         "   from (select r.id_registro_abate, 'A' banda\n"
@@ -70,7 +77,8 @@ QString MotivosDesclassificacao::sqlRegistrosCamara() {
         "  order by tmp.id_registro_abate, tmp.banda");
 }
 
-QString MotivosDesclassificacao::sqlMotivoDesclassifica() {
+QString MotivosDesclassificacao::sqlMotivoDesclassifica()
+{
     return QStringLiteral("SELECT dm.desclassifica\n"
                           "  FROM kolma_pec.destino_abate_motivo dm, kolma_pec.destino_abate d,\n"
                           "       kolma_pec.motivo_desclassificacao m\n"
@@ -86,7 +94,8 @@ QString MotivosDesclassificacao::sqlMotivoDesclassifica() {
                           "                      AND H.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE)");
 }
 
-QString MotivosDesclassificacao::sqlInsereAnomalia() {
+QString MotivosDesclassificacao::sqlInsereAnomalia()
+{
     return QStringLiteral("INSERT INTO KOLMA_PEC.HISTORICO_ANOMALIA\n"
                           "  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,\n"
                           "   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA)\n"
@@ -95,7 +104,8 @@ QString MotivosDesclassificacao::sqlInsereAnomalia() {
                           "        COALESCE(:PONTO_CONTROLE, 'FIN' ), :BANDA)");
 }
 
-void MotivosDesclassificacao::abrir() {
+void MotivosDesclassificacao::abrir()
+{
     m_motivos.clear();
     Query q(m_connection, sqlMotivo());
     q.bind(QStringLiteral("prioridade"), m_contexto.prioridade);
@@ -106,7 +116,8 @@ void MotivosDesclassificacao::abrir() {
     m_metades = lerMetades();
 }
 
-QList<MotivosDesclassificacao::Metade> MotivosDesclassificacao::lerMetades() {
+QList<MotivosDesclassificacao::Metade> MotivosDesclassificacao::lerMetades()
+{
     Query q(m_connection, sqlRegistrosCamara());
     q.bind(QStringLiteral("DATA_ABATE"), m_contexto.dataAbate);
     q.bind(QStringLiteral("id_endereco_almoxarifado"),
@@ -121,7 +132,8 @@ QList<MotivosDesclassificacao::Metade> MotivosDesclassificacao::lerMetades() {
     return metades;
 }
 
-MotivosDesclassificacao::Resultado MotivosDesclassificacao::registrar(const QStringList& siglasMarcadas) {
+MotivosDesclassificacao::Resultado MotivosDesclassificacao::registrar(const QStringList& siglasMarcadas)
+{
     if (siglasMarcadas.isEmpty())
         return Resultado::NenhumMarcado;
     // Only the halves the operator was asked about receive the reasons.

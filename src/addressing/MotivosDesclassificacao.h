@@ -20,7 +20,8 @@ public:
     struct Metade {
         int idRegistroAbate = 0;
         QString banda;
-        bool operator==(const Metade& o) const {
+        bool operator==(const Metade& o) const
+        {
             return idRegistroAbate == o.idRegistroAbate && banda == o.banda;
         }
     };

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 TF_ClassificacaoFinalMotivo::TF_ClassificacaoFinalMotivo(MotivosDesclassificacao& motivos, QWidget* parent)
-    : TCF_Single_Form7(parent), m_ui(std::make_unique<Ui::TF_ClassificacaoFinalMotivo>()),
-      m_motivos(motivos) {
+    : TCF_Single_Form7(parent), m_ui(std::make_unique<Ui::TF_ClassificacaoFinalMotivo>()), m_motivos(motivos)
+{
     setObjectName(QStringLiteral("F_ClassificacaoFinalMotivo"));
     setWindowTitle(QStringLiteral("Motivo de Desclassificação"));
     auto* corpo = new QWidget(clientArea());
@@ -42,7 +42,8 @@ TF_ClassificacaoFinalMotivo::TF_ClassificacaoFinalMotivo(MotivosDesclassificacao
 
 TF_ClassificacaoFinalMotivo::~TF_ClassificacaoFinalMotivo() = default;
 
-void TF_ClassificacaoFinalMotivo::abrir() {
+void TF_ClassificacaoFinalMotivo::abrir()
+{
     m_motivos.abrir();
     vOK = false;
     mostrarItens(false);
@@ -50,14 +51,16 @@ void TF_ClassificacaoFinalMotivo::abrir() {
         cmbMotivo->setMarcado(i, i == 0);
 }
 
-void TF_ClassificacaoFinalMotivo::mostrarItens(bool aberta) {
+void TF_ClassificacaoFinalMotivo::mostrarItens(bool aberta)
+{
     QStringList textos;
     for (const MotivosDesclassificacao::Motivo& m : m_motivos.motivos())
         textos << (aberta ? m.descricao : m.sigla);
     cmbMotivo->setItens(textos);
 }
 
-void TF_ClassificacaoFinalMotivo::okClick() {
+void TF_ClassificacaoFinalMotivo::okClick()
+{
     QStringList siglas;
     const QList<MotivosDesclassificacao::Motivo>& motivos = m_motivos.motivos();
     for (int i : cmbMotivo->marcados())
@@ -97,12 +100,14 @@ void TF_ClassificacaoFinalMotivo::okClick() {
     reject();
 }
 
-void TF_ClassificacaoFinalMotivo::cancelarClick() {
+void TF_ClassificacaoFinalMotivo::cancelarClick()
+{
     vOK = false;
     reject();
 }
 
-bool TF_ClassificacaoFinalMotivo::FormKeyPress(QKeyEvent* event) {
+bool TF_ClassificacaoFinalMotivo::FormKeyPress(QKeyEvent* event)
+{
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && ActiveControl() == cmbMotivo) {
         if (cmbMotivo->aberta())

@@ -351,7 +351,8 @@ void CachedDataSet::applyRow(Connection& connection, Row& row)
     } else if (row.status == RowStatus::Deleted) {
         if (where.isEmpty())
             throw DbError(QStringLiteral("%1: nenhum campo identifica o registro a excluir.").arg(m_name));
-        sql = QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND ")));
+        sql =
+            QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, where.join(QStringLiteral(" AND ")));
     } else {
         return;
     }

@@ -2,11 +2,11 @@
 
 #include "data/DbError.h"
 
+#include <QList>
+#include <QPair>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QList>
-#include <QPair>
 #include <QStringList>
 #include <libpq-fe.h>
 
@@ -48,9 +48,10 @@ QList<QPair<QString, QString>> parseConnInfo(const QString& text)
     PQconninfoOption* options = PQconninfoParse(text.toUtf8().constData(), &error);
     if (!options) {
         PQfreemem(error);
-        throw DbError(QStringLiteral("Parâmetro SERVER NAME inválido: não é uma string de conexão do PostgreSQL "
-                                     "(palavra=valor ou postgresql://...)."),
-                      DbError::Kind::Connection);
+        throw DbError(
+            QStringLiteral("Parâmetro SERVER NAME inválido: não é uma string de conexão do PostgreSQL "
+                           "(palavra=valor ou postgresql://...)."),
+            DbError::Kind::Connection);
     }
     QList<QPair<QString, QString>> out;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
@@ -94,7 +95,8 @@ void Connection::applySettings()
                 // The driver turns every ";" of its options into a blank, quoted or not.
                 if (value.contains(QLatin1Char(';')))
                     throw DbError(
-                        QStringLiteral("Parâmetro SERVER NAME inválido: o valor de %1 não pode conter \";\".").arg(key),
+                        QStringLiteral("Parâmetro SERVER NAME inválido: o valor de %1 não pode conter \";\".")
+                            .arg(key),
                         DbError::Kind::Connection);
                 options << key + QLatin1Char('=') + quoted(value);
             }
@@ -235,7 +237,8 @@ void Connection::rollback()
 
 DbError Connection::errorFrom(const QSqlError& error)
 {
-    return errorWith(DbError::cleanText(error), error.nativeErrorCode(), error.type() == QSqlError::ConnectionError);
+    return errorWith(DbError::cleanText(error), error.nativeErrorCode(),
+                     error.type() == QSqlError::ConnectionError);
 }
 
 DbError Connection::errorFromResult(const PGresult* result)

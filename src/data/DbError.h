@@ -10,7 +10,9 @@ public:
     enum class Kind { Statement, Connection };
 
     DbError(QString message, Kind kind = Kind::Statement, QString sqlState = {})
-        : AppError(std::move(message)), m_kind(kind), m_sqlState(std::move(sqlState)) {}
+        : AppError(std::move(message)), m_kind(kind), m_sqlState(std::move(sqlState))
+    {
+    }
 
     Kind kind() const noexcept { return m_kind; }
     bool isConnectionLost() const noexcept { return m_kind == Kind::Connection; }

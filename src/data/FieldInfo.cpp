@@ -151,9 +151,9 @@ FieldInfo FieldInfo::fromPostgres(const QString& name, unsigned int oid, int typ
         info.precision = 18;
         info.scale = 0;
         return info;
-    case 700:  // float4
-    case 701:  // float8
-    case 790:  // money
+    case 700: // float4
+    case 701: // float8
+    case 790: // money
         info.type = FieldType::Float;
         return info;
     case 16:

@@ -14,10 +14,24 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ProviderFlags)
 // smallest integer that holds the precision, a scale gives a double; an unconstrained number
 // is an integer when its value has no fraction. A whole number beyond 64 bits reads as its exact
 // decimal text.
-enum class FieldType { Int8, Int16, Int32, Int64, Float, Number, String, Date, DateTime, Time, Bool, Bytes, Other };
+enum class FieldType {
+    Int8,
+    Int16,
+    Int32,
+    Int64,
+    Float,
+    Number,
+    String,
+    Date,
+    DateTime,
+    Time,
+    Bool,
+    Bytes,
+    Other
+};
 
 struct FieldInfo {
-    QString name;      // upper case, as the plant's code expects
+    QString name; // upper case, as the plant's code expects
     FieldType type = FieldType::Other;
     int precision = -1; // total digits of an exact number, -1 when unknown
     int scale = -1;     // digits after the decimal point, -1 when unknown

@@ -118,7 +118,8 @@ QVariant cellValue(const FieldInfo& field, unsigned int oid, const char* data, i
         text.replace(QLatin1Char(' '), QLatin1Char('T'));
         if (oid == 1184) {
             // "+HH" as the server writes it; Qt wants "+HH:MM".
-            const qsizetype sign = qMax(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
+            const qsizetype sign =
+                qMax(text.lastIndexOf(QLatin1Char('+')), text.lastIndexOf(QLatin1Char('-')));
             if (sign > 10 && text.size() - sign == 3)
                 text += QStringLiteral(":00");
             return QVariant(QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime());
@@ -226,8 +227,7 @@ void Query::exec()
             values[size_t(i)] = texts[size_t(i)].constData();
         }
     }
-    StatementCache::Statement& statement =
-        typed ? cache.statement(m_sql, signature) : cache.statement(m_sql);
+    StatementCache::Statement& statement = typed ? cache.statement(m_sql, signature) : cache.statement(m_sql);
 
     // A result left behind by another user of the session (the search dialog's driver) would
     // make libpq refuse the next command.
@@ -238,8 +238,8 @@ void Query::exec()
     PGresult* result = nullptr;
     if (!statement.preparable) {
         result = count == 0 ? PQexec(conn, statement.text.constData())
-                            : PQexecParams(conn, statement.text.constData(), count, types.data(), values.data(),
-                                           nullptr, nullptr, 0);
+                            : PQexecParams(conn, statement.text.constData(), count, types.data(),
+                                           values.data(), nullptr, nullptr, 0);
     } else {
         if (!statement.prepared) {
             PGresult* prepared =

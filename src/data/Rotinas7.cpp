@@ -25,8 +25,9 @@ QString NomeEstacaoTrabalho()
 {
     QString name = qEnvironmentVariable("ClientName");
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("Console") || trimmed == QLatin1String("MS Sans Serif") ||
-        trimmed.size() < 4 || name.contains(QLatin1Char('?')) || name.contains(QChar(0x00FF)))
+    if (trimmed.isEmpty() || trimmed == QLatin1String("Console") ||
+        trimmed == QLatin1String("MS Sans Serif") || trimmed.size() < 4 || name.contains(QLatin1Char('?')) ||
+        name.contains(QChar(0x00FF)))
         name = NomeComputador();
     return name.toUpper();
 }
@@ -35,8 +36,8 @@ QString NomeEstacaoTrabalhoCurto()
 {
     QString name = qEnvironmentVariable("ClientName").left(kNameBuffer);
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed == QLatin1String("Console") || trimmed == QLatin1String("MS Sans Serif") ||
-        trimmed.size() < 4)
+    if (trimmed.isEmpty() || trimmed == QLatin1String("Console") ||
+        trimmed == QLatin1String("MS Sans Serif") || trimmed.size() < 4)
         name = NomeComputador();
     return name.toUpper();
 }
@@ -74,8 +75,8 @@ QString UsuarioBanco(Connection& connection)
 QVariant ConsultaValor(Connection& connection, const QString& table, const QString& column,
                        const QString& keyColumn, const QVariant& keyValue, const QString& condition)
 {
-    QString sql = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") +
-                  keyColumn + QStringLiteral(" = :1");
+    QString sql = QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table +
+                  QStringLiteral(" WHERE ") + keyColumn + QStringLiteral(" = :1");
     if (!condition.isEmpty())
         sql += QStringLiteral("\nAND (") + condition + QLatin1Char(')');
     Query query(connection, sql);
@@ -172,13 +173,15 @@ void GravaLogAuditoria(Connection& connection, const QString& cracha, const QStr
         if (guarded)
             Query(connection, QStringLiteral("SAVEPOINT log_auditoria")).exec();
         try {
-            Query insert(connection,
-                         QStringLiteral("insert into KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
-                                        "    values (SESSION_USER, LOCALTIMESTAMP(0), :form, :action, :log )"));
+            Query insert(
+                connection,
+                QStringLiteral("insert into KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
+                               "    values (SESSION_USER, LOCALTIMESTAMP(0), :form, :action, :log )"));
             insert.bind(QStringLiteral("form"), QStringLiteral("F_ClassificacaoFinal"));
             insert.bind(QStringLiteral("action"), QStringLiteral("UPDATE"));
-            const QString log = QStringLiteral("ID_LOTE_ABATE:") + idLote + QStringLiteral("; ID_REGISTRO_ABATE:") +
-                              idRegistro + QStringLiteral("; Codigo de Barras:") + cracha;
+            const QString log = QStringLiteral("ID_LOTE_ABATE:") + idLote +
+                                QStringLiteral("; ID_REGISTRO_ABATE:") + idRegistro +
+                                QStringLiteral("; Codigo de Barras:") + cracha;
             insert.bind(QStringLiteral("log"), log);
             insert.exec();
             if (guarded)

@@ -12,10 +12,12 @@ public:
     // time between the readings give the benefit of the doubt.
     static bool withinTolerance(const QDateTime& server, const QDateTime& localBefore,
                                 const QDateTime& localAfter);
-    static bool withinTolerance(const QDateTime& server, const QDateTime& local) {
+    static bool withinTolerance(const QDateTime& server, const QDateTime& local)
+    {
         return withinTolerance(server, local, local);
     }
-    static QString message() {
+    static QString message()
+    {
         return QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
     }
 };

@@ -14,8 +14,9 @@ bool preparableKeyword(const QString& sql)
     while (j < n && sql.at(j).isLetter())
         ++j;
     const QString word = sql.mid(i, j - i).toUpper();
-    static const QStringList kinds{QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"),
-                                   QStringLiteral("DELETE"), QStringLiteral("WITH"),   QStringLiteral("VALUES"),
+    static const QStringList kinds{QStringLiteral("SELECT"), QStringLiteral("INSERT"),
+                                   QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+                                   QStringLiteral("WITH"),   QStringLiteral("VALUES"),
                                    QStringLiteral("TABLE")};
     return kinds.contains(word);
 }

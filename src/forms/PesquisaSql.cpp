@@ -36,11 +36,10 @@ PesquisaSql::PesquisaSql(const QString& sql, Forma forma) : m_sql(sql), m_forma(
 
 const QStringList& PesquisaSql::operadores()
 {
-    static const QStringList lista = {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                                      QStringLiteral("Contendo"), QStringLiteral("="),
-                                      QStringLiteral("<"),        QStringLiteral("<="),
-                                      QStringLiteral(">"),        QStringLiteral(">="),
-                                      QStringLiteral("<>")};
+    static const QStringList lista = {
+        QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+        QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+        QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
     return lista;
 }
 
@@ -51,7 +50,8 @@ QString PesquisaSql::aspas(const QString& identificador)
     return QLatin1Char('"') + nome + QLatin1Char('"');
 }
 
-void PesquisaSql::filtrar(const QString& coluna, FieldType tipo, int operador, Caixa caixa, const QString& texto)
+void PesquisaSql::filtrar(const QString& coluna, FieldType tipo, int operador, Caixa caixa,
+                          const QString& texto)
 {
     const QString valor = texto.trimmed();
     const int op = qBound(int(Iniciado), operador, int(Diferente));

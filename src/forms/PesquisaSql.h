@@ -14,7 +14,17 @@ class PesquisaSql {
 public:
     enum class Forma { Simples, Relatorio }; // "SELECT * FROM (...)" or "SELECT T.*  FROM (...) T"
     enum class Caixa { Maiusculas, Minusculas, Identico };
-    enum Operador { Iniciado = 1, Finalizado, Contendo, Igual, Menor, MenorIgual, Maior, MaiorIgual, Diferente };
+    enum Operador {
+        Iniciado = 1,
+        Finalizado,
+        Contendo,
+        Igual,
+        Menor,
+        MenorIgual,
+        Maior,
+        MaiorIgual,
+        Diferente
+    };
 
     PesquisaSql(const QString& sql, Forma forma);
 

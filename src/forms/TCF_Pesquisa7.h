@@ -27,8 +27,8 @@ protected:
     explicit TCF_Pesquisa7(QWidget* parent = nullptr);
 
     // Runs the caller's statement and prepares the panel and the grid. Throws AppError/DbError.
-    void abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle style, int defaultField, int defaultOperator,
-               const QString& orderField);
+    void abrir(const QString& sql, PesquisaSql::Forma forma, pgStyle style, int defaultField,
+               int defaultOperator, const QString& orderField);
     // Runs the search with the panel's text (no text condition when it is empty); with
     // aceitarUnica a single row is accepted at once. Throws DbError.
     void pesquisar(bool aceitarUnica);

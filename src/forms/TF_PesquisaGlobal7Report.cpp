@@ -33,7 +33,8 @@ QStringList TF_PesquisaGlobal7Report::Open()
     m_resultado.clear();
     try {
         modelo()->setSelecaoMultipla(p.utilizaMultiplasSelecao);
-        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(), p.DefaultOperator.toInt(), {});
+        abrir(p.Sql, PesquisaSql::Forma::Relatorio, p.Style, p.DefaultField.toInt(),
+              p.DefaultOperator.toInt(), {});
         QString ativo = p.nomeCampoAtivo.trimmed();
         if (ativo.isEmpty() && p.Sql.toUpper().contains(QStringLiteral("ATIVO")))
             ativo = QStringLiteral("ATIVO");

@@ -45,7 +45,8 @@ TF_VerificaSenha::TF_VerificaSenha(QWidget* parent, Connection* principal)
     Senha->setValidator(new Caixa(false, Senha));
     setFixedWidth(340);
 
-    connect(Usuario, &QLineEdit::editingFinished, this, [this] { Usuario->setText(Usuario->text().toUpper()); });
+    connect(Usuario, &QLineEdit::editingFinished, this,
+            [this] { Usuario->setText(Usuario->text().toUpper()); });
     connect(B_Ok, &QPushButton::clicked, this, &TF_VerificaSenha::verificar);
     connect(B_Cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }

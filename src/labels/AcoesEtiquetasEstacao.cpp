@@ -21,9 +21,12 @@ const QString kLayout = QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO");
 
 AcoesEtiquetasEstacao::AcoesEtiquetasEstacao(QWidget* tela, EstacaoClassificacao& estacao,
                                              ImpressaoEtiquetasEstacao& etiquetas)
-    : QObject(tela), m_tela(tela), m_estacao(estacao), m_etiquetas(etiquetas) {}
+    : QObject(tela), m_tela(tela), m_estacao(estacao), m_etiquetas(etiquetas)
+{
+}
 
-void AcoesEtiquetasEstacao::UltimaEtiqueta() {
+void AcoesEtiquetasEstacao::UltimaEtiqueta()
+{
     QString porta;
     const TImprimeEtqClass* job = m_etiquetas.vImpressaoEtq();
     if (job && job->ImpressaoSimultanea) {
@@ -43,7 +46,8 @@ void AcoesEtiquetasEstacao::UltimaEtiqueta() {
     }
 }
 
-void AcoesEtiquetasEstacao::SegundaVia() {
+void AcoesEtiquetasEstacao::SegundaVia()
+{
     try {
         if (ConfigurarImpressaoEtiquetas)
             ConfigurarImpressaoEtiquetas();
@@ -71,7 +75,8 @@ void AcoesEtiquetasEstacao::SegundaVia() {
     dialogo.exec();
 }
 
-void AcoesEtiquetasEstacao::EtiquetaBranco() {
+void AcoesEtiquetasEstacao::EtiquetaBranco()
+{
     const ParametrosClassificacao& p = m_estacao.Q_Parametros;
     Connection& conexao = m_estacao.conexao();
     const int layout = p.inteiro(kLayout);
@@ -110,7 +115,8 @@ void AcoesEtiquetasEstacao::EtiquetaBranco() {
     }
 }
 
-void AcoesEtiquetasEstacao::CarregarGRF() {
+void AcoesEtiquetasEstacao::CarregarGRF()
+{
     Connection& conexao = m_estacao.conexao();
     try {
         ImpressaoGRF::prepararLayouts(conexao, m_estacao.Q_Parametros.inteiro(kLayout));

@@ -14,7 +14,8 @@
 namespace {
 const QString kTabela = QStringLiteral("KOLMA_VEN.LAYOUT_EXP");
 
-void exigirParametros(const QString& sql, int layout) {
+void exigirParametros(const QString& sql, int layout)
+{
     const QStringList nomes = SqlText(sql).parameterNames();
     const QString n = QString::number(layout);
     if (!nomes.contains(QStringLiteral("CRACHA")))
@@ -26,14 +27,16 @@ void exigirParametros(const QString& sql, int layout) {
 }
 
 // The three parameters typed and without values: the query yields rows with no carcass data.
-void vincularNulos(Query& q) {
+void vincularNulos(Query& q)
+{
     q.bind(QStringLiteral("CRACHA"), QVariant(QMetaType::fromType<int>()));
     q.bind(QStringLiteral("DATA_ABATE"), QVariant(QMetaType::fromType<QDateTime>()));
     q.bind(QStringLiteral("EMPRESA"), QVariant(QMetaType::fromType<int>()));
 }
 } // namespace
 
-EtiquetaBranco::Layout EtiquetaBranco::validarLayout(Connection& conexao, const QString& numero) {
+EtiquetaBranco::Layout EtiquetaBranco::validarLayout(Connection& conexao, const QString& numero)
+{
     Layout r;
     r.descricao = QStringLiteral("-");
     const QString texto = numero.trimmed();
@@ -59,7 +62,8 @@ EtiquetaBranco::Layout EtiquetaBranco::validarLayout(Connection& conexao, const 
     return r;
 }
 
-QString EtiquetaBranco::descricaoAtiva(Connection& conexao, int layout) {
+QString EtiquetaBranco::descricaoAtiva(Connection& conexao, int layout)
+{
     if (layout == 0)
         return {};
     return ConsultaValor(conexao, kTabela, QStringLiteral("DESCRICAO"), QStringLiteral("ID_LAYOUT_EXP"),
@@ -69,7 +73,8 @@ QString EtiquetaBranco::descricaoAtiva(Connection& conexao, int layout) {
 
 void EtiquetaBranco::ImprimirEtiquetaBranco(Connection& conexao, PrinterPorts& portas,
                                             ProgressoEtiquetas* progresso, int layout, const QString& porta,
-                                            int copias, int esperaMs) {
+                                            int copias, int esperaMs)
+{
     SaidaImpressora saida(portas, porta);
     saida.abrir();
     try {

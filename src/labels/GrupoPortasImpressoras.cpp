@@ -3,7 +3,8 @@
 #include "ui_GrupoPortasImpressoras.h"
 
 GrupoPortasImpressoras::GrupoPortasImpressoras(QWidget* parent)
-    : QGroupBox(parent), ui(std::make_unique<Ui::GrupoPortasImpressoras>()) {
+    : QGroupBox(parent), ui(std::make_unique<Ui::GrupoPortasImpressoras>())
+{
     ui->setupUi(this);
     connect(ui->rbAmbas, &QRadioButton::toggled, this, [this](bool marcado) {
         if (!marcado)
@@ -23,22 +24,26 @@ GrupoPortasImpressoras::GrupoPortasImpressoras(QWidget* parent)
 
 GrupoPortasImpressoras::~GrupoPortasImpressoras() = default;
 
-void GrupoPortasImpressoras::adicionarPortas(const QStringList& portas) {
+void GrupoPortasImpressoras::adicionarPortas(const QStringList& portas)
+{
     ui->lstPortas->addItems(portas);
 }
 
-void GrupoPortasImpressoras::selecionarAmbas() {
+void GrupoPortasImpressoras::selecionarAmbas()
+{
     ui->rbAmbas->setChecked(true);
 }
 
-void GrupoPortasImpressoras::selecionarPorta(const QString& porta) {
+void GrupoPortasImpressoras::selecionarPorta(const QString& porta)
+{
     ui->rbPorta->setChecked(true);
     const QList<QListWidgetItem*> itens = ui->lstPortas->findItems(porta, Qt::MatchExactly);
     if (!itens.isEmpty())
         ui->lstPortas->setCurrentItem(itens.first());
 }
 
-QString GrupoPortasImpressoras::portaEscolhida() const {
+QString GrupoPortasImpressoras::portaEscolhida() const
+{
     if (!ui->rbPorta->isChecked() || !ui->lstPortas->currentItem())
         return {};
     return ui->lstPortas->currentItem()->text();

@@ -6,23 +6,28 @@
 #include "station/workstation/ParametrosClassificacao.h"
 
 ImpressaoEtiquetasEstacao::ImpressaoEtiquetasEstacao(Connection& conexao)
-    : m_conexao(conexao), m_portas(std::make_unique<PrinterPorts>()) {}
+    : m_conexao(conexao), m_portas(std::make_unique<PrinterPorts>())
+{
+}
 
 ImpressaoEtiquetasEstacao::~ImpressaoEtiquetasEstacao() = default;
 
-void ImpressaoEtiquetasEstacao::setPortas(std::unique_ptr<PrinterPorts> portas) {
+void ImpressaoEtiquetasEstacao::setPortas(std::unique_ptr<PrinterPorts> portas)
+{
     // The job object keeps a reference to the ports: it is made again with them.
     m_job.reset();
     m_portas = std::move(portas);
 }
 
-void ImpressaoEtiquetasEstacao::liberar() {
+void ImpressaoEtiquetasEstacao::liberar()
+{
     m_job.reset();
 }
 
 void ImpressaoEtiquetasEstacao::ConfigurarImpressaoEtiquetas(const ParametrosClassificacao& p,
                                                              const QDate& dataAbate, const QString& porta1,
-                                                             const QString& porta2) {
+                                                             const QString& porta2)
+{
     if (!m_job)
         m_job = std::make_unique<TImprimeEtqClass>(m_conexao, *m_portas);
     TImprimeEtqClass& job = *m_job;
@@ -60,7 +65,8 @@ void ImpressaoEtiquetasEstacao::ConfigurarImpressaoEtiquetas(const ParametrosCla
     job.Config[1].Pecas = pecas("P2");
 }
 
-void ImpressaoEtiquetasEstacao::ValidarLayoutEtiqueta(const ParametrosClassificacao& p) {
+void ImpressaoEtiquetasEstacao::ValidarLayoutEtiqueta(const ParametrosClassificacao& p)
+{
     const QVariant layout = p.valor(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO"));
     if (layout.isNull()) {
         if (mostrarMensagem)
@@ -80,7 +86,8 @@ void ImpressaoEtiquetasEstacao::ValidarLayoutEtiqueta(const ParametrosClassifica
 }
 
 void ImpressaoEtiquetasEstacao::imprimirAposGravacao(const ParametrosClassificacao& p, const QString& banda,
-                                                     const QString& cracha) {
+                                                     const QString& cracha)
+{
     try {
         ValidarLayoutEtiqueta(p);
     } catch (const SilentAbort&) {
@@ -90,19 +97,22 @@ void ImpressaoEtiquetasEstacao::imprimirAposGravacao(const ParametrosClassificac
 }
 
 void ImpressaoEtiquetasEstacao::UltimaEtiqueta(const ParametrosClassificacao& p, const QString& cracha,
-                                               const QString& banda, const QString& porta) {
+                                               const QString& banda, const QString& porta)
+{
     ValidarLayoutEtiqueta(p);
     imprimirSegundaVia(cracha, true, porta, banda);
 }
 
 void ImpressaoEtiquetasEstacao::SegundaVia(const ParametrosClassificacao& p, const QString& cracha,
-                                           const QString& porta, const QString& banda) {
+                                           const QString& porta, const QString& banda)
+{
     ValidarLayoutEtiqueta(p);
     imprimirSegundaVia(cracha, false, porta, banda);
 }
 
 void ImpressaoEtiquetasEstacao::imprimir(const QString& cracha, bool segundaVia, const QString& porta,
-                                         const QString& banda, bool ultima) {
+                                         const QString& banda, bool ultima)
+{
     if (!m_job)
         throw AppError(QStringLiteral("A impressão de etiquetas não foi configurada nesta estação."));
     try {
@@ -115,6 +125,7 @@ void ImpressaoEtiquetasEstacao::imprimir(const QString& cracha, bool segundaVia,
 }
 
 void ImpressaoEtiquetasEstacao::imprimirSegundaVia(const QString& cracha, bool ultima, const QString& porta,
-                                                   const QString& banda) {
+                                                   const QString& banda)
+{
     imprimir(cracha, true, porta, banda, ultima);
 }

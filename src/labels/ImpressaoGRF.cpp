@@ -14,16 +14,19 @@ constexpr int kChavePacotes = 1;
 struct AcessoNegado {};
 } // namespace
 
-ImpressaoGRF::ImpressaoGRF(Connection& conexao, PrinterPorts& portas)
-    : m_conexao(conexao), m_portas(portas) {}
+ImpressaoGRF::ImpressaoGRF(Connection& conexao, PrinterPorts& portas) : m_conexao(conexao), m_portas(portas)
+{
+}
 
-QString ImpressaoGRF::sqlPacotes() {
+QString ImpressaoGRF::sqlPacotes()
+{
     return QStringLiteral("SELECT 0 SELECIONADO, P.*\n"
                           "  FROM KOLMA_PCP.PACOTE_GRF P\n"
                           " ORDER BY P.ID_PACOTE_GRF");
 }
 
-QString ImpressaoGRF::sqlLayouts() {
+QString ImpressaoGRF::sqlLayouts()
+{
     return QStringLiteral(
         "SELECT LE.ID_LAYOUT_EXP, LE.DESCRICAO\n"
         "  FROM KOLMA_VEN.LAYOUT_EXP LE\n"
@@ -31,7 +34,8 @@ QString ImpressaoGRF::sqlLayouts() {
         " ORDER BY LE.ID_LAYOUT_EXP ASC");
 }
 
-QString ImpressaoGRF::sqlPacotesDosLayouts() {
+QString ImpressaoGRF::sqlPacotesDosLayouts()
+{
     return QStringLiteral(
         "SELECT EXG.ID_PACOTE_GRF\n"
         "  FROM KOLMA_VEN.LAYOUT_EXP_GRF EXG\n"
@@ -39,7 +43,8 @@ QString ImpressaoGRF::sqlPacotesDosLayouts() {
         " ORDER BY EXG.ID_PACOTE_GRF");
 }
 
-QString ImpressaoGRF::sqlArquivos() {
+QString ImpressaoGRF::sqlArquivos()
+{
     return QStringLiteral(
         "SELECT 1 SELECIONADO, G.ID_ARQUIVOS_GRF, g.nome_arquivo, lpad(' ', 254) status, P.DESCRICAO "
         "DESCRICAO_PACOTE\n"
@@ -49,13 +54,15 @@ QString ImpressaoGRF::sqlArquivos() {
         " ORDER BY P.ID_PACOTE_GRF");
 }
 
-QString ImpressaoGRF::sqlConteudo() {
+QString ImpressaoGRF::sqlConteudo()
+{
     return QStringLiteral("SELECT ARQUIVO\n"
                           "  FROM KOLMA_PCP.ARQUIVOS_GRF\n"
                           " WHERE ID_ARQUIVOS_GRF = :ID_ARQUIVOS_GRF");
 }
 
-QString ImpressaoGRF::sqlRegistro() {
+QString ImpressaoGRF::sqlRegistro()
+{
     // The login user, as the other log rows record it (the role in force is the plant role).
     return QStringLiteral(
         "insert into kolma_pcp.arquivos_grf_impressao\n"
@@ -67,12 +74,14 @@ QString ImpressaoGRF::sqlRegistro() {
         "    date_trunc('second', LOCALTIMESTAMP), trim(session_user), :estacao_trabalho, :porta_impressao)");
 }
 
-void ImpressaoGRF::prepararLayouts(Connection& conexao, int layout) {
+void ImpressaoGRF::prepararLayouts(Connection& conexao, int layout)
+{
     LimpaClausulaIn(conexao, kChaveLayouts);
     InsereClausulaIn(conexao, kChaveLayouts, layout);
 }
 
-void ImpressaoGRF::abrir() {
+void ImpressaoGRF::abrir()
+{
     pacotes.clear();
     layouts.clear();
     {
@@ -108,26 +117,31 @@ void ImpressaoGRF::abrir() {
     }
 }
 
-void ImpressaoGRF::selecionarTodos() {
+void ImpressaoGRF::selecionarTodos()
+{
     for (Pacote& p : pacotes)
         p.selecionado = 1;
 }
 
-void ImpressaoGRF::desmarcarTodos() {
+void ImpressaoGRF::desmarcarTodos()
+{
     for (Pacote& p : pacotes)
         p.selecionado = 0;
 }
 
-void ImpressaoGRF::inverterSelecao() {
+void ImpressaoGRF::inverterSelecao()
+{
     for (Pacote& p : pacotes)
         p.selecionado = p.selecionado == 0 ? 1 : 0;
 }
 
-void ImpressaoGRF::sair() {
+void ImpressaoGRF::sair()
+{
     LimpaClausulaIn(m_conexao, kChaveLayouts);
 }
 
-ImpressaoGRF::ResultadoCarga ImpressaoGRF::carregarArquivos() {
+ImpressaoGRF::ResultadoCarga ImpressaoGRF::carregarArquivos()
+{
     ResultadoCarga r;
     LimpaClausulaIn(m_conexao, kChavePacotes);
     const std::optional<QString> porta = PortaImpressaoIni::ler();
@@ -156,7 +170,8 @@ ImpressaoGRF::ResultadoCarga ImpressaoGRF::carregarArquivos() {
     return r;
 }
 
-void ImpressaoGRF::enviarArquivo(Arquivo& arquivo, const QString& porta, const QString& estacao) {
+void ImpressaoGRF::enviarArquivo(Arquivo& arquivo, const QString& porta, const QString& estacao)
+{
     // The graphics go to the default printer also for "PRN".
     const QString nome = porta.trimmed().toUpper();
     const QString saidaNome = nome == QLatin1String("PRN") ? QStringLiteral("TSPRN") : porta;
@@ -193,7 +208,8 @@ void ImpressaoGRF::enviarArquivo(Arquivo& arquivo, const QString& porta, const Q
 }
 
 ImpressaoGRF::ResultadoEnvio ImpressaoGRF::enviar(const QString& porta,
-                                                  const std::function<void(const QString&)>& portaInvalida) {
+                                                  const std::function<void(const QString&)>& portaInvalida)
+{
     ResultadoEnvio r;
     const bool algum =
         std::any_of(arquivos.cbegin(), arquivos.cend(), [](const Arquivo& a) { return a.selecionado == 1; });

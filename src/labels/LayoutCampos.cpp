@@ -3,17 +3,20 @@
 #include "data/AppError.h"
 
 namespace {
-bool numero(FieldType tipo) {
+bool numero(FieldType tipo)
+{
     // Other integer widths and exact decimals are left out, as the plant's layouts expect.
     return tipo == FieldType::Int32 || tipo == FieldType::Float;
 }
 
-bool dataHora(FieldType tipo) {
+bool dataHora(FieldType tipo)
+{
     return tipo == FieldType::DateTime || tipo == FieldType::Date;
 }
 
 // Trim of spaces and control characters at both ends.
-QString aparar(const QString& texto) {
+QString aparar(const QString& texto)
+{
     qsizetype inicio = 0;
     qsizetype fim = texto.size();
     while (inicio < fim && texto.at(inicio).unicode() <= 0x20)
@@ -24,7 +27,8 @@ QString aparar(const QString& texto) {
 }
 } // namespace
 
-QString LayoutCampos::sqlCampos() {
+QString LayoutCampos::sqlCampos()
+{
     return QStringLiteral(
         "SELECT R.ORDEM ORDEM_REGISTRO, L.ID_LAYOUT_EXP_CAMPO, L.ID_LAYOUT_EXP_REGISTRO, L.ORDEM, L.TIPO,\n"
         "       L.FORMATO, L.TAMANHO, L.CONTEUDO, L.NOME\n"
@@ -36,7 +40,8 @@ QString LayoutCampos::sqlCampos() {
 
 LayoutCampos::Campo LayoutCampos::campoDaLinha(const QVariant& tipo, const QVariant& conteudo,
                                                const QVariant& formato, const QVariant& tamanho,
-                                               const QVariant& ordemRegistro) {
+                                               const QVariant& ordemRegistro)
+{
     Campo c;
     c.tipo = tipo.toString();
     c.conteudo = conteudo.toString();
@@ -46,19 +51,22 @@ LayoutCampos::Campo LayoutCampos::campoDaLinha(const QVariant& tipo, const QVari
     return c;
 }
 
-QString LayoutCampos::literal(const QString& texto) {
+QString LayoutCampos::literal(const QString& texto)
+{
     QString dobrado = texto;
     dobrado.replace(QLatin1Char('\''), QStringLiteral("''"));
     return QLatin1Char('\'') + dobrado + QLatin1Char('\'');
 }
 
-QString LayoutCampos::identificador(const QString& conteudo) {
+QString LayoutCampos::identificador(const QString& conteudo)
+{
     QString nome = conteudo == conteudo.toUpper() ? conteudo.toLower() : conteudo;
     nome.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + nome + QLatin1Char('"');
 }
 
-void LayoutCampos::MontarCampoEtiqueta(const Campo& campo, const QList<FieldInfo>& colunas, QString& sql) {
+void LayoutCampos::MontarCampoEtiqueta(const Campo& campo, const QList<FieldInfo>& colunas, QString& sql)
+{
     const QString inicio = sql.isEmpty() ? QStringLiteral("SELECT ") : QStringLiteral(", ");
     const QString fim = QStringLiteral(", ") + QString::number(campo.tamanho) + QStringLiteral(") AS X") +
                         QString::number(campo.ordemRegistro);
@@ -91,7 +99,8 @@ void LayoutCampos::MontarCampoEtiqueta(const Campo& campo, const QList<FieldInfo
     }
 }
 
-QString LayoutCampos::completar(const QString& sql, const QString& consulta) {
+QString LayoutCampos::completar(const QString& sql, const QString& consulta)
+{
     // PostgreSQL wants an alias on the subquery; the line break keeps a trailing comment of the
     // data query from swallowing the parenthesis.
     if (sql.isEmpty())
@@ -99,19 +108,22 @@ QString LayoutCampos::completar(const QString& sql, const QString& consulta) {
     return sql + QStringLiteral("   FROM (") + consulta + QStringLiteral("\n) ETQ");
 }
 
-QString LayoutCampos::chaveLinha(const QString& nomeColuna) {
+QString LayoutCampos::chaveLinha(const QString& nomeColuna)
+{
     const qsizetype traco = nomeColuna.indexOf(QLatin1Char('_'));
     return traco < 0 ? nomeColuna : nomeColuna.left(traco);
 }
 
-LayoutCampos::Passagem::Passagem(const QList<FieldInfo>& colunas) {
+LayoutCampos::Passagem::Passagem(const QList<FieldInfo>& colunas)
+{
     for (const FieldInfo& f : colunas)
         m_chaves << chaveLinha(f.name);
     if (!m_chaves.isEmpty())
         m_chaveAtual = m_chaves.first();
 }
 
-QStringList LayoutCampos::Passagem::linhas(const QVariantList& valores) {
+QStringList LayoutCampos::Passagem::linhas(const QVariantList& valores)
+{
     QStringList saida;
     QString buffer;
     for (int i = 0; i < m_chaves.size() && i < valores.size(); ++i) {

@@ -5,14 +5,16 @@
 #include <QDate>
 #include <QDateTime>
 
-QString LayoutTemplate::sqlResolucao() {
+QString LayoutTemplate::sqlResolucao()
+{
     return QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA\n"
                           "   from kolma_pcp.parametro_balanca b\n"
                           "  where b.codigo_empresa = KOLMA.PKG_KOLMA_GET_EMPRESA()\n"
                           "    and b.estacao = :estacao");
 }
 
-QString LayoutTemplate::sqlLayout() {
+QString LayoutTemplate::sqlLayout()
+{
     return QStringLiteral(
         "SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi\n"
         "  FROM KOLMA_VEN.LAYOUT_EXP L\n"
@@ -20,7 +22,8 @@ QString LayoutTemplate::sqlLayout() {
         "   AND L.NOVO_LAYOUT = 1");
 }
 
-QString LayoutTemplate::textoValor(const QVariant& valor) {
+QString LayoutTemplate::textoValor(const QVariant& valor)
+{
     if (valor.isNull() || !valor.isValid())
         return {};
     switch (valor.metaType().id()) {
@@ -41,7 +44,8 @@ QString LayoutTemplate::textoValor(const QVariant& valor) {
 }
 
 QString LayoutTemplate::textoEtiqueta(const QString& modelo, const QList<FieldInfo>& colunas,
-                                      const QVariantList& valores) {
+                                      const QVariantList& valores)
+{
     QString texto = modelo;
     for (int i = 0; i < colunas.size() && i < valores.size(); ++i) {
         const QString& nome = colunas.at(i).name;

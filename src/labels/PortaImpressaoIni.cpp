@@ -6,17 +6,20 @@
 #include <QFile>
 #include <QSaveFile>
 
-QStringList PortaImpressaoIni::portas() {
+QStringList PortaImpressaoIni::portas()
+{
     return {QStringLiteral("PRN"),  QStringLiteral("TSPRN"), QStringLiteral("LPT1"), QStringLiteral("LPT2"),
             QStringLiteral("LPT3"), QStringLiteral("LPT4"),  QStringLiteral("COM1"), QStringLiteral("COM2"),
             QStringLiteral("COM3"), QStringLiteral("COM4")};
 }
 
-QString PortaImpressaoIni::arquivo() {
+QString PortaImpressaoIni::arquivo()
+{
     return QDir::current().filePath(QStringLiteral("PORT.INI"));
 }
 
-std::optional<QString> PortaImpressaoIni::ler() {
+std::optional<QString> PortaImpressaoIni::ler()
+{
     QFile f(arquivo());
     if (!f.exists())
         return std::nullopt;
@@ -28,7 +31,8 @@ std::optional<QString> PortaImpressaoIni::ler() {
     return QString::fromLocal8Bit(linha).mid(7).trimmed();
 }
 
-void PortaImpressaoIni::gravar(const QString& porta) {
+void PortaImpressaoIni::gravar(const QString& porta)
+{
     // Written whole or not at all: a half-written file would name a wrong port.
     QSaveFile f(arquivo());
     if (!f.open(QIODevice::WriteOnly) ||

@@ -7,7 +7,8 @@ namespace {
 const QByteArray kFimLinha("\r\n");
 }
 
-QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QString& porta) {
+QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QString& porta)
+{
     if (erro.estadoImpressora())
         return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora ! ") +
                erro.detail();
@@ -25,13 +26,15 @@ QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QStri
     return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
 }
 
-QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta) {
+QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta)
+{
     const QString detalhe = erro.detail();
     return QStringLiteral("Erro de entrada/saída na porta ") + porta + QStringLiteral(" da impressora: ") +
            detalhe + (detalhe.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }
 
-void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& texto, const QString& porta) {
+void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& texto, const QString& porta)
+{
     if (texto.trimmed().isEmpty())
         return;
     std::unique_ptr<PrinterPort> saida;
@@ -59,13 +62,17 @@ void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& text
 }
 
 SaidaImpressora::SaidaImpressora(PrinterPorts& portas, QString porta)
-    : m_portas(portas), m_porta(std::move(porta)) {}
+    : m_portas(portas), m_porta(std::move(porta))
+{
+}
 
-SaidaImpressora::~SaidaImpressora() {
+SaidaImpressora::~SaidaImpressora()
+{
     fecharSemErro();
 }
 
-void SaidaImpressora::abrir() {
+void SaidaImpressora::abrir()
+{
     try {
         m_saida = m_portas.bind(m_porta);
         m_saida->open();
@@ -75,7 +82,8 @@ void SaidaImpressora::abrir() {
     }
 }
 
-void SaidaImpressora::escreverLinha(const QString& linha) {
+void SaidaImpressora::escreverLinha(const QString& linha)
+{
     if (!m_saida)
         throw AppError(mensagemEntradaSaida(
             PrinterPortError(PrinterPort::Step::Write, QStringLiteral("porta fechada")), m_porta));
@@ -86,7 +94,8 @@ void SaidaImpressora::escreverLinha(const QString& linha) {
     }
 }
 
-void SaidaImpressora::fechar() {
+void SaidaImpressora::fechar()
+{
     if (!m_saida)
         return;
     const std::unique_ptr<PrinterPort> saida = std::move(m_saida);
@@ -97,7 +106,8 @@ void SaidaImpressora::fechar() {
     }
 }
 
-void SaidaImpressora::fecharSemErro() noexcept {
+void SaidaImpressora::fecharSemErro() noexcept
+{
     try {
         fechar();
     } catch (...) {

@@ -3,7 +3,8 @@
 #include "data/Query.h"
 #include "data/Rotinas7.h"
 
-QString SegundaViaEtiqueta::filtrar(const QString& texto) {
+QString SegundaViaEtiqueta::filtrar(const QString& texto)
+{
     QString filtrado;
     for (const QChar c : texto.toUpper()) {
         if (c.isDigit() && c.unicode() < 128)
@@ -14,7 +15,8 @@ QString SegundaViaEtiqueta::filtrar(const QString& texto) {
     return filtrado;
 }
 
-QString SegundaViaEtiqueta::sqlCracha() {
+QString SegundaViaEtiqueta::sqlCracha()
+{
     return QStringLiteral("SELECT r.cracha\n"
                           "  FROM kolma_pec.registro_abate r\n"
                           " WHERE r.classificado = 1\n"
@@ -25,7 +27,8 @@ QString SegundaViaEtiqueta::sqlCracha() {
 }
 
 SegundaViaEtiqueta::Verificacao SegundaViaEtiqueta::verificar(Connection& conexao, const QString& codigo,
-                                                              const QDate& dataAbate) {
+                                                              const QDate& dataAbate)
+{
     Verificacao v;
     const QString texto = codigo.trimmed();
     if (texto.isEmpty())

@@ -10,7 +10,8 @@
 #include <QMessageBox>
 
 TF_ClassificacaoFinalLayout::TF_ClassificacaoFinalLayout(Connection& conexao, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_ClassificacaoFinalLayout>()), m_conexao(conexao) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_ClassificacaoFinalLayout>()), m_conexao(conexao)
+{
     ui->setupUi(this);
     ui->edtLayout->setValidator(new QIntValidator(0, 999999999, ui->edtLayout));
     ui->edtLayout->installEventFilter(this);
@@ -23,18 +24,21 @@ TF_ClassificacaoFinalLayout::TF_ClassificacaoFinalLayout(Connection& conexao, QW
 
 TF_ClassificacaoFinalLayout::~TF_ClassificacaoFinalLayout() = default;
 
-QString TF_ClassificacaoFinalLayout::sqlPesquisa() {
+QString TF_ClassificacaoFinalLayout::sqlPesquisa()
+{
     return QStringLiteral(
         "Select ID_LAYOUT_EXP \"Código\", DESCRICAO \"Descrição\" From Kolma_Ven.LAYOUT_EXP "
         "Where ATIVO = 1");
 }
 
-void TF_ClassificacaoFinalLayout::setLayout(int layout, const QString& descricao) {
+void TF_ClassificacaoFinalLayout::setLayout(int layout, const QString& descricao)
+{
     ui->edtLayout->setText(layout == 0 ? QString() : QString::number(layout));
     ui->lblDescricao->setText(descricao);
 }
 
-void TF_ClassificacaoFinalLayout::adicionarPorta(const QString& porta) {
+void TF_ClassificacaoFinalLayout::adicionarPorta(const QString& porta)
+{
     if (ui->cmbPorta->count() == 0)
         ui->cmbPorta->addItem(QString());
     ui->cmbPorta->addItem(porta);
@@ -42,19 +46,23 @@ void TF_ClassificacaoFinalLayout::adicionarPorta(const QString& porta) {
     ui->cmbPorta->show();
 }
 
-QString TF_ClassificacaoFinalLayout::layoutTexto() const {
+QString TF_ClassificacaoFinalLayout::layoutTexto() const
+{
     return ui->edtLayout->text().trimmed();
 }
 
-int TF_ClassificacaoFinalLayout::quantidade() const {
+int TF_ClassificacaoFinalLayout::quantidade() const
+{
     return ui->spnQuantidade->value();
 }
 
-QString TF_ClassificacaoFinalLayout::porta() const {
+QString TF_ClassificacaoFinalLayout::porta() const
+{
     return ui->cmbPorta->currentText();
 }
 
-void TF_ClassificacaoFinalLayout::Pesquisar() {
+void TF_ClassificacaoFinalLayout::Pesquisar()
+{
     if (!F_PesquisaGlobal7)
         return;
     QVariant codigo;
@@ -70,7 +78,8 @@ void TF_ClassificacaoFinalLayout::Pesquisar() {
     validarLayout();
 }
 
-bool TF_ClassificacaoFinalLayout::validarLayout() {
+bool TF_ClassificacaoFinalLayout::validarLayout()
+{
     EtiquetaBranco::Layout r;
     try {
         r = EtiquetaBranco::validarLayout(m_conexao, layoutTexto());
@@ -87,7 +96,8 @@ bool TF_ClassificacaoFinalLayout::validarLayout() {
     return false;
 }
 
-bool TF_ClassificacaoFinalLayout::eventFilter(QObject* objeto, QEvent* evento) {
+bool TF_ClassificacaoFinalLayout::eventFilter(QObject* objeto, QEvent* evento)
+{
     if (objeto == ui->edtLayout) {
         if (evento->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(evento)->key() == Qt::Key_F3) {
             Pesquisar();
@@ -102,7 +112,8 @@ bool TF_ClassificacaoFinalLayout::eventFilter(QObject* objeto, QEvent* evento) {
     return QDialog::eventFilter(objeto, evento);
 }
 
-void TF_ClassificacaoFinalLayout::ok() {
+void TF_ClassificacaoFinalLayout::ok()
+{
     if (ui->cmbPorta->isVisibleTo(this) && ui->cmbPorta->currentText().isEmpty()) {
         QMessageBox::warning(
             this, QStringLiteral("Atenção"),

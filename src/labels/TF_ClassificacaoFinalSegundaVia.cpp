@@ -11,7 +11,8 @@
 TF_ClassificacaoFinalSegundaVia::TF_ClassificacaoFinalSegundaVia(Connection& conexao, QDate dataAbate,
                                                                  QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TF_ClassificacaoFinalSegundaVia>()), m_conexao(conexao),
-      m_dataAbate(dataAbate) {
+      m_dataAbate(dataAbate)
+{
     ui->setupUi(this);
     ui->pnlPortas->hide();
     connect(ui->btnImprime, &QToolButton::clicked, this, &TF_ClassificacaoFinalSegundaVia::Imprimir);
@@ -29,13 +30,15 @@ TF_ClassificacaoFinalSegundaVia::TF_ClassificacaoFinalSegundaVia(Connection& con
 
 TF_ClassificacaoFinalSegundaVia::~TF_ClassificacaoFinalSegundaVia() = default;
 
-void TF_ClassificacaoFinalSegundaVia::mostrarPortas(const QStringList& portas) {
+void TF_ClassificacaoFinalSegundaVia::mostrarPortas(const QStringList& portas)
+{
     ui->RadioGroup1->adicionarPortas(portas);
     ui->RadioGroup1->selecionarAmbas();
     ui->pnlPortas->show();
 }
 
-void TF_ClassificacaoFinalSegundaVia::Imprimir() {
+void TF_ClassificacaoFinalSegundaVia::Imprimir()
+{
     const QString codigo = ui->edtCodigo->text().trimmed();
     SegundaViaEtiqueta::Verificacao v;
     try {
@@ -68,7 +71,8 @@ void TF_ClassificacaoFinalSegundaVia::Imprimir() {
     accept();
 }
 
-void TF_ClassificacaoFinalSegundaVia::keyPressEvent(QKeyEvent* event) {
+void TF_ClassificacaoFinalSegundaVia::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_F9) {
         Imprimir();
         return;

@@ -10,7 +10,8 @@
 #include <QSignalBlocker>
 
 TF_ImpressaoGRF7::TF_ImpressaoGRF7(Connection& conexao, PrinterPorts& portas, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_ImpressaoGRF7>()), m_grf(conexao, portas) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_ImpressaoGRF7>()), m_grf(conexao, portas)
+{
     ui->setupUi(this);
     ui->grdPacotes->horizontalHeader()->setStretchLastSection(true);
     ui->grdLayouts->horizontalHeader()->setStretchLastSection(true);
@@ -37,7 +38,8 @@ TF_ImpressaoGRF7::TF_ImpressaoGRF7(Connection& conexao, PrinterPorts& portas, QW
 
 TF_ImpressaoGRF7::~TF_ImpressaoGRF7() = default;
 
-void TF_ImpressaoGRF7::showEvent(QShowEvent* event) {
+void TF_ImpressaoGRF7::showEvent(QShowEvent* event)
+{
     QDialog::showEvent(event);
     if (m_aberto)
         return;
@@ -57,7 +59,8 @@ void TF_ImpressaoGRF7::showEvent(QShowEvent* event) {
     ui->PageControl1->setCurrentWidget(ui->tsPacotes);
 }
 
-void TF_ImpressaoGRF7::mostrarPacotes() {
+void TF_ImpressaoGRF7::mostrarPacotes()
+{
     const QSignalBlocker quieto(ui->grdPacotes);
     ui->grdPacotes->setRowCount(int(m_grf.pacotes.size()));
     for (int i = 0; i < m_grf.pacotes.size(); ++i) {
@@ -73,7 +76,8 @@ void TF_ImpressaoGRF7::mostrarPacotes() {
         ui->grdPacotes->setCurrentCell(0, 0);
 }
 
-void TF_ImpressaoGRF7::Arquivos() {
+void TF_ImpressaoGRF7::Arquivos()
+{
     ImpressaoGRF::ResultadoCarga carga;
     try {
         carga = m_grf.carregarArquivos();
@@ -94,12 +98,14 @@ void TF_ImpressaoGRF7::Arquivos() {
     enviar.exec();
 }
 
-void TF_ImpressaoGRF7::Porta() {
+void TF_ImpressaoGRF7::Porta()
+{
     TF_PortaImpressao7 porta(this);
     porta.exec();
 }
 
-void TF_ImpressaoGRF7::Sair() {
+void TF_ImpressaoGRF7::Sair()
+{
     if (!m_saiu) {
         m_saiu = true;
         try {
@@ -111,7 +117,8 @@ void TF_ImpressaoGRF7::Sair() {
     QDialog::reject();
 }
 
-void TF_ImpressaoGRF7::reject() {
+void TF_ImpressaoGRF7::reject()
+{
     // Escape and the window's close button leave as "&Sair" does.
     Sair();
 }

@@ -8,7 +8,8 @@
 #include <QSignalBlocker>
 
 TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(ImpressaoGRF& grf, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_ImpressaoGRF7_Enviar>()), m_grf(grf) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_ImpressaoGRF7_Enviar>()), m_grf(grf)
+{
     ui->setupUi(this);
     ui->grdArquivos->horizontalHeader()->setStretchLastSection(true);
     connect(ui->btnEnviar, &QToolButton::clicked, this, &TF_ImpressaoGRF7_Enviar::Enviar);
@@ -22,11 +23,13 @@ TF_ImpressaoGRF7_Enviar::TF_ImpressaoGRF7_Enviar(ImpressaoGRF& grf, QWidget* par
 
 TF_ImpressaoGRF7_Enviar::~TF_ImpressaoGRF7_Enviar() = default;
 
-QString TF_ImpressaoGRF7_Enviar::log() const {
+QString TF_ImpressaoGRF7_Enviar::log() const
+{
     return ui->Memo1->toPlainText();
 }
 
-void TF_ImpressaoGRF7_Enviar::mostrarArquivos() {
+void TF_ImpressaoGRF7_Enviar::mostrarArquivos()
+{
     const QSignalBlocker quieto(ui->grdArquivos);
     ui->grdArquivos->setRowCount(int(m_grf.arquivos.size()));
     for (int i = 0; i < m_grf.arquivos.size(); ++i) {
@@ -44,7 +47,8 @@ void TF_ImpressaoGRF7_Enviar::mostrarArquivos() {
         ui->grdArquivos->setCurrentCell(0, 0);
 }
 
-void TF_ImpressaoGRF7_Enviar::Enviar() {
+void TF_ImpressaoGRF7_Enviar::Enviar()
+{
     ui->Memo1->clear();
     const ImpressaoGRF::ResultadoEnvio r = m_grf.enviar(
         sPorta, [this](const QString& texto) { QMessageBox::critical(this, QStringLiteral("Erro"), texto); });

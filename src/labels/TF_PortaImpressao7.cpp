@@ -7,7 +7,8 @@
 #include <QMessageBox>
 
 TF_PortaImpressao7::TF_PortaImpressao7(QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TF_PortaImpressao7>()) {
+    : QDialog(parent), ui(std::make_unique<Ui::TF_PortaImpressao7>())
+{
     ui->setupUi(this);
     ui->ComboBox1->addItems(PortaImpressaoIni::portas());
     ui->ComboBox1->setCurrentIndex(-1);
@@ -16,17 +17,20 @@ TF_PortaImpressao7::TF_PortaImpressao7(QWidget* parent)
 
 TF_PortaImpressao7::~TF_PortaImpressao7() = default;
 
-QString TF_PortaImpressao7::porta() const {
+QString TF_PortaImpressao7::porta() const
+{
     return ui->ComboBox1->currentText();
 }
 
-void TF_PortaImpressao7::showEvent(QShowEvent* event) {
+void TF_PortaImpressao7::showEvent(QShowEvent* event)
+{
     if (const std::optional<QString> porta = PortaImpressaoIni::ler())
         ui->ComboBox1->setCurrentText(*porta);
     QDialog::showEvent(event);
 }
 
-void TF_PortaImpressao7::Confirmar() {
+void TF_PortaImpressao7::Confirmar()
+{
     const QString escolhida = porta().trimmed();
     if (escolhida.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("Erro"),

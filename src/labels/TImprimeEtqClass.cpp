@@ -13,7 +13,8 @@
 namespace {
 const QString kBanda = QStringLiteral("BANDA");
 
-FieldType tipoDe(const QVariant& v) {
+FieldType tipoDe(const QVariant& v)
+{
     switch (v.metaType().id()) {
     case QMetaType::QString:
         return FieldType::String;
@@ -34,7 +35,8 @@ FieldType tipoDe(const QVariant& v) {
 } // namespace
 
 namespace {
-void montarCampos(Query& q_campos, int layout, const QList<FieldInfo>& colunas, QString& sql) {
+void montarCampos(Query& q_campos, int layout, const QList<FieldInfo>& colunas, QString& sql)
+{
     q_campos.bind(QStringLiteral("ID_LAYOUT_EXP"), layout);
     q_campos.exec();
     try {
@@ -51,8 +53,8 @@ void montarCampos(Query& q_campos, int layout, const QList<FieldInfo>& colunas, 
 }
 } // namespace
 
-QString TImprimeEtqClass::montarLayoutCampos(Connection& conexao, int layout,
-                                             const QList<FieldInfo>& colunas) {
+QString TImprimeEtqClass::montarLayoutCampos(Connection& conexao, int layout, const QList<FieldInfo>& colunas)
+{
     Query q_campos(conexao, LayoutCampos::sqlCampos());
     QString sql;
     montarCampos(q_campos, layout, colunas, sql);
@@ -60,11 +62,14 @@ QString TImprimeEtqClass::montarLayoutCampos(Connection& conexao, int layout,
 }
 
 TImprimeEtqClass::TImprimeEtqClass(Connection& conexao, PrinterPorts& portas)
-    : m_conexao(conexao), m_portas(portas), q_SQL(conexao), q_campos(conexao, LayoutCampos::sqlCampos()) {}
+    : m_conexao(conexao), m_portas(portas), q_SQL(conexao), q_campos(conexao, LayoutCampos::sqlCampos())
+{
+}
 
 TImprimeEtqClass::~TImprimeEtqClass() = default;
 
-QString TImprimeEtqClass::sqlLayout() {
+QString TImprimeEtqClass::sqlLayout()
+{
     return QStringLiteral("select sql\n"
                           "      ,novo_layout\n"
                           "  from kolma_ven.layout_exp l\n"
@@ -72,14 +77,16 @@ QString TImprimeEtqClass::sqlLayout() {
                           "   and l.ativo = 1");
 }
 
-QString TImprimeEtqClass::sqlFiltroPecas(const QString& consulta, const QString& pecas) {
+QString TImprimeEtqClass::sqlFiltroPecas(const QString& consulta, const QString& pecas)
+{
     // The line break keeps a trailing comment of the data query from swallowing the filter.
     return QStringLiteral("SELECT T.*                                          FROM (") + consulta +
            QStringLiteral("\n ) T           ") + QStringLiteral(" WHERE ORIGEM IN (") + pecas +
            QStringLiteral(")      ");
 }
 
-void TImprimeEtqClass::exigirParametros(const QString& sql) {
+void TImprimeEtqClass::exigirParametros(const QString& sql)
+{
     const QStringList nomes = SqlText(sql).parameterNames();
     for (const QString& obrigatorio :
          {QStringLiteral("CRACHA"), QStringLiteral("DATA_ABATE"), QStringLiteral("EMPRESA")}) {
@@ -88,7 +95,8 @@ void TImprimeEtqClass::exigirParametros(const QString& sql) {
     }
 }
 
-void TImprimeEtqClass::vincular(Query& q, const QVariantMap& parametros) {
+void TImprimeEtqClass::vincular(Query& q, const QVariantMap& parametros)
+{
     // The three the data query must have, and :BANDA only where it has it; a parameter the job
     // does not know stays without a value, which fails the statement.
     exigirParametros(q.sql());
@@ -101,7 +109,8 @@ void TImprimeEtqClass::vincular(Query& q, const QVariantMap& parametros) {
 
 void TImprimeEtqClass::imprimirEtiquetas(ProgressoEtiquetas* pProgresso, const QString& pCodigoBarras,
                                          bool pUltima, bool pSegundaVia, const QString& pPorta,
-                                         const QString& pBanda) {
+                                         const QString& pBanda)
+{
     const int copias = pUltima ? 1 : QtdeEtiqueta;
 
     QString consulta;
@@ -143,8 +152,8 @@ void TImprimeEtqClass::imprimirEtiquetas(ProgressoEtiquetas* pProgresso, const Q
 }
 
 void TImprimeEtqClass::imprimirLayoutCampos(ProgressoEtiquetas* pProgresso, const TLayoutEtq& entrada,
-                                            const QString& wrapper, const QVariantMap& parametros,
-                                            int copias) {
+                                            const QString& wrapper, const QVariantMap& parametros, int copias)
+{
     SaidaImpressora saida(m_portas, entrada.Porta);
     try {
         saida.abrir();
@@ -194,7 +203,8 @@ void TImprimeEtqClass::imprimirLayoutCampos(ProgressoEtiquetas* pProgresso, cons
 }
 
 bool TImprimeEtqClass::ImprimirEtiquetaTemplate(ProgressoEtiquetas* pProgresso, const QVariantMap& parametros,
-                                                const QString& porta, const QString& sql, int layout) {
+                                                const QString& porta, const QString& sql, int layout)
+{
     TParametrosEtiquetaList lista(m_conexao, m_portas);
     for (auto it = parametros.cbegin(); it != parametros.cend(); ++it)
         lista.Add(TParametrosEtiqueta{it.key(), it.value(), tipoDe(it.value())});
@@ -202,7 +212,8 @@ bool TImprimeEtqClass::ImprimirEtiquetaTemplate(ProgressoEtiquetas* pProgresso, 
 }
 
 void TImprimeEtqClass::RegistrarImpressaoEtiqueta(const QString& cracha, bool segundaVia, int empresa,
-                                                  const QDate& dataAbate) {
+                                                  const QDate& dataAbate)
+{
     // The second copy's block (with its fallback to a first printing) is the plant's function.
     Query q(m_conexao, segundaVia ? QStringLiteral("SELECT KOLMA_PEC.REGISTRAR_IMPRESSAO_ETIQUETA(:CRACHA, "
                                                    ":DATA_ABATE, :CODIGO_EMPRESA, 1)")
@@ -219,7 +230,8 @@ void TImprimeEtqClass::RegistrarImpressaoEtiqueta(const QString& cracha, bool se
     q.exec();
 }
 
-void TImprimeEtqClass::SetarDataUtilizacaoLayout(Connection& conexao, int layout) {
+void TImprimeEtqClass::SetarDataUtilizacaoLayout(Connection& conexao, int layout)
+{
     Query q(conexao, QStringLiteral("SELECT kolma_ven.pkg_layout_exp_setar_data_utilizacao(:id_layout_exp)"));
     q.bind(QStringLiteral("id_layout_exp"), layout);
     q.exec();

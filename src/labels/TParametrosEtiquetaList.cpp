@@ -13,11 +13,13 @@
 #include <QDateTime>
 
 namespace {
-bool vazio(const QVariant& v) {
+bool vazio(const QVariant& v)
+{
     return v.isNull() || v.toString().trimmed().isEmpty();
 }
 
-QVariant comTipo(const TParametrosEtiqueta& p) {
+QVariant comTipo(const TParametrosEtiqueta& p)
+{
     const QVariant& v = p.valor;
     switch (p.tipoDados) {
     case FieldType::String:
@@ -42,17 +44,22 @@ QVariant comTipo(const TParametrosEtiqueta& p) {
 } // namespace
 
 TParametrosEtiquetaList::TParametrosEtiquetaList(Connection& conexao, PrinterPorts& portas)
-    : m_conexao(conexao), m_portas(portas) {}
+    : m_conexao(conexao), m_portas(portas)
+{
+}
 
-void TParametrosEtiquetaList::Add(const TParametrosEtiqueta& valor) {
+void TParametrosEtiquetaList::Add(const TParametrosEtiqueta& valor)
+{
     m_itens << std::make_shared<TParametrosEtiqueta>(valor);
 }
 
-const TParametrosEtiqueta& TParametrosEtiquetaList::Get(int indice) const {
+const TParametrosEtiqueta& TParametrosEtiquetaList::Get(int indice) const
+{
     return *m_itens.at(indice);
 }
 
-const TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const QString& nome) const {
+const TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const QString& nome) const
+{
     const QString procurado = nome.toUpper();
     for (const auto& item : m_itens) {
         if (item->nome.toUpper() == procurado)
@@ -61,13 +68,15 @@ const TParametrosEtiqueta* TParametrosEtiquetaList::GetParam(const QString& nome
     return nullptr;
 }
 
-QString TParametrosEtiquetaList::textoMensagemNaoLocalizado(int layout) {
+QString TParametrosEtiquetaList::textoMensagemNaoLocalizado(int layout)
+{
     return QStringLiteral("Layout Etiqueta (") + QString::number(layout) +
            QStringLiteral(") não localizado. Por favor verifique.");
 }
 
 bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QString& sql,
-                                                ProgressoEtiquetas* progresso, int layout) {
+                                                ProgressoEtiquetas* progresso, int layout)
+{
     const QString n = QString::number(layout);
 
     // 1. The workstation's printer resolution.
@@ -119,7 +128,8 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
         Connection& conexao;
         ProgressoEtiquetas* progresso;
         int layout;
-        ~Fim() {
+        ~Fim()
+        {
             if (progresso)
                 progresso->mostrarBarra(false);
             try {

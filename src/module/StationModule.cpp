@@ -83,7 +83,8 @@ void StationModule::Ex_F_ClassificacaoFinal(bool modal)
     const QDateTime server = DataHoraServidor(Global_Library->DBXConnection);
     const QDateTime after = Clock::current().now();
     if (!ServerClockCheck::withinTolerance(server, before, after)) {
-        QMessageBox::warning(nullptr, QStringLiteral("Atenção"), ServerClockCheck::message(), QMessageBox::Ok);
+        QMessageBox::warning(nullptr, QStringLiteral("Atenção"), ServerClockCheck::message(),
+                             QMessageBox::Ok);
         return;
     }
     station->exec();

@@ -6,14 +6,18 @@
 #include <QStandardPaths>
 
 CupsPrinterPort::CupsPrinterPort(QString destino, PrinterPort::Timeouts timeouts)
-    : m_destino(std::move(destino)), m_timeouts(timeouts) {}
+    : m_destino(std::move(destino)), m_timeouts(timeouts)
+{
+}
 
-QString CupsPrinterPort::programa() {
+QString CupsPrinterPort::programa()
+{
     const QString configurado = InstallationSettings::value(QStringLiteral("cups/lp")).trimmed();
     return configurado.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("lp")) : configurado;
 }
 
-void CupsPrinterPort::open() {
+void CupsPrinterPort::open()
+{
     if (programa().isEmpty())
         throw PrinterPortError(
             Step::Open, QStringLiteral("o cliente de impressão (lp) não está instalado nesta estação"));
@@ -21,13 +25,15 @@ void CupsPrinterPort::open() {
     m_aberta = true;
 }
 
-void CupsPrinterPort::write(const QByteArray& bytes) {
+void CupsPrinterPort::write(const QByteArray& bytes)
+{
     if (!m_aberta)
         throw PrinterPortError(Step::Write, QStringLiteral("porta fechada"));
     m_trabalho += bytes;
 }
 
-void CupsPrinterPort::close() {
+void CupsPrinterPort::close()
+{
     if (!m_aberta)
         return;
     m_aberta = false;

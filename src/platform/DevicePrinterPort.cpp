@@ -13,7 +13,8 @@
 #include <unistd.h>
 
 namespace {
-QString descricaoErro(int erro) {
+QString descricaoErro(int erro)
+{
     switch (erro) {
     case ENOENT:
     case ENODEV:
@@ -37,20 +38,25 @@ QString descricaoErro(int erro) {
     }
 }
 
-QString semResposta(int ms) {
+QString semResposta(int ms)
+{
     return QStringLiteral("a impressora não respondeu em %1 ms").arg(ms);
 }
 } // namespace
 
 DevicePrinterPort::DevicePrinterPort(QString path, PrinterPort::Timeouts timeouts)
-    : m_path(std::move(path)), m_timeouts(timeouts) {}
+    : m_path(std::move(path)), m_timeouts(timeouts)
+{
+}
 
-DevicePrinterPort::~DevicePrinterPort() {
+DevicePrinterPort::~DevicePrinterPort()
+{
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-void DevicePrinterPort::open() {
+void DevicePrinterPort::open()
+{
     if (m_fd >= 0)
         return;
     const QByteArray caminho = QFile::encodeName(m_path);
@@ -75,7 +81,8 @@ void DevicePrinterPort::open() {
     }
 }
 
-void DevicePrinterPort::write(const QByteArray& bytes) {
+void DevicePrinterPort::write(const QByteArray& bytes)
+{
     if (m_fd < 0)
         throw PrinterPortError(Step::Write, QStringLiteral("porta fechada"));
     const QDeadlineTimer prazo(m_timeouts.writeMs);
@@ -100,7 +107,8 @@ void DevicePrinterPort::write(const QByteArray& bytes) {
     }
 }
 
-void DevicePrinterPort::close() {
+void DevicePrinterPort::close()
+{
     if (m_fd < 0)
         return;
     const int fd = m_fd;

@@ -6,7 +6,8 @@ namespace {
 constexpr char kStx = '\x02';
 constexpr char kEtx = '\x03';
 
-QList<QByteArrayList> campos(const QByteArray& resposta) {
+QList<QByteArrayList> campos(const QByteArray& resposta)
+{
     QList<QByteArrayList> linhas;
     qsizetype pos = 0;
     while (true) {
@@ -22,16 +23,19 @@ QList<QByteArrayList> campos(const QByteArray& resposta) {
     return linhas;
 }
 
-bool ligado(const QByteArrayList& linha, int indice) {
+bool ligado(const QByteArrayList& linha, int indice)
+{
     return linha.value(indice).trimmed() == "1";
 }
 } // namespace
 
-bool EstadoImpressoraZpl::completa(const QByteArray& resposta) {
+bool EstadoImpressoraZpl::completa(const QByteArray& resposta)
+{
     return campos(resposta).size() >= 2;
 }
 
-std::optional<QString> EstadoImpressoraZpl::problema(const QByteArray& resposta) {
+std::optional<QString> EstadoImpressoraZpl::problema(const QByteArray& resposta)
+{
     const QList<QByteArrayList> linhas = campos(resposta);
     if (linhas.size() < 2 || linhas.at(0).size() < 3 || linhas.at(1).size() < 4)
         return std::nullopt;

@@ -30,7 +30,9 @@ class PrinterPortError : public std::exception {
 public:
     PrinterPortError(PrinterPort::Step step, QString detail, bool estadoImpressora = false)
         : m_step(step), m_detail(std::move(detail)), m_utf8(m_detail.toUtf8()),
-          m_estadoImpressora(estadoImpressora) {}
+          m_estadoImpressora(estadoImpressora)
+    {
+    }
     PrinterPort::Step step() const noexcept { return m_step; }
     // The printer itself refused the label (paper out, ribbon out, head open, paused, no status
     // answer): the operator needs the reason, not only the step.

@@ -13,7 +13,8 @@ const QString kCups = QStringLiteral("cups");
 const QString kTsprn = QStringLiteral("TSPRN");
 } // namespace
 
-bool PrinterPorts::consultaEstado(const QString& portName) {
+bool PrinterPorts::consultaEstado(const QString& portName)
+{
     const QString valor =
         InstallationSettings::value(QStringLiteral("printer_status/") + portName.trimmed().toUpper())
             .trimmed()
@@ -22,7 +23,8 @@ bool PrinterPorts::consultaEstado(const QString& portName) {
            valor == QLatin1String("yes");
 }
 
-bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16* port) {
+bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16* port)
+{
     if (!device.startsWith(kTcp, Qt::CaseInsensitive))
         return false;
     const QUrl url(QStringLiteral("tcp://") + device.mid(kTcp.size()), QUrl::StrictMode);
@@ -34,7 +36,8 @@ bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16
     return true;
 }
 
-std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName) {
+std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName)
+{
     const QString name = portName.trimmed();
     if (name.isEmpty())
         throw PrinterPortError(PrinterPort::Step::Bind, QStringLiteral("nenhuma porta informada"));

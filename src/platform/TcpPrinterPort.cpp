@@ -6,25 +6,31 @@
 #include <QTcpSocket>
 
 namespace {
-QString semResposta(int ms) {
+QString semResposta(int ms)
+{
     return QStringLiteral("a impressora não respondeu em %1 ms").arg(ms);
 }
 } // namespace
 
 TcpPrinterPort::TcpPrinterPort(QString host, quint16 port, PrinterPort::Timeouts timeouts,
                                bool consultarEstado)
-    : m_host(std::move(host)), m_port(port), m_timeouts(timeouts), m_consultarEstado(consultarEstado) {}
+    : m_host(std::move(host)), m_port(port), m_timeouts(timeouts), m_consultarEstado(consultarEstado)
+{
+}
 
-TcpPrinterPort::~TcpPrinterPort() {
+TcpPrinterPort::~TcpPrinterPort()
+{
     if (m_socket)
         m_socket->abort();
 }
 
-bool TcpPrinterPort::isOpen() const {
+bool TcpPrinterPort::isOpen() const
+{
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TcpPrinterPort::open() {
+void TcpPrinterPort::open()
+{
     if (isOpen())
         return;
     m_socket = std::make_unique<QTcpSocket>();
@@ -48,7 +54,8 @@ void TcpPrinterPort::open() {
     }
 }
 
-void TcpPrinterPort::verificarEstado() {
+void TcpPrinterPort::verificarEstado()
+{
     const QDeadlineTimer prazo(m_timeouts.openMs);
     const auto semEstado = [this] {
         return PrinterPortError(
@@ -76,7 +83,8 @@ void TcpPrinterPort::verificarEstado() {
         throw PrinterPortError(Step::Open, *problema, true);
 }
 
-void TcpPrinterPort::write(const QByteArray& bytes) {
+void TcpPrinterPort::write(const QByteArray& bytes)
+{
     if (!isOpen())
         throw PrinterPortError(Step::Write, QStringLiteral("porta fechada"));
     if (m_socket->write(bytes) != bytes.size())
@@ -93,7 +101,8 @@ void TcpPrinterPort::write(const QByteArray& bytes) {
     }
 }
 
-void TcpPrinterPort::close() {
+void TcpPrinterPort::close()
+{
     if (!m_socket)
         return;
     const std::unique_ptr<QTcpSocket> socket = std::move(m_socket);

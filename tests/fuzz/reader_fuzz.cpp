@@ -9,8 +9,8 @@
 //       ../tests/fuzz/seeds
 // A crash is saved as crash-<hash> in the working folder; rerun it with
 //   tests/fuzz/reader_fuzz crash-<hash>
-#include "platform/PacketSplitter.h"
 #include "data/AppError.h"
+#include "platform/PacketSplitter.h"
 #include "station/input/IdentificationText.h"
 #include "station/input/KeyboardCodeCollector.h"
 #include "station/input/ReaderCommand.h"
@@ -21,18 +21,19 @@
 #include <cstdlib>
 
 namespace {
-#define CHECK(condition)                                                                                  \
-    do {                                                                                                  \
-        if (!(condition)) {                                                                               \
-            std::fprintf(stderr, "broken invariant: %s (line %d)\n", #condition, __LINE__);               \
-            std::abort();                                                                                 \
-        }                                                                                                 \
+#define CHECK(condition)                                                                                     \
+    do {                                                                                                     \
+        if (!(condition)) {                                                                                  \
+            std::fprintf(stderr, "broken invariant: %s (line %d)\n", #condition, __LINE__);                  \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (false)
 
 bool onlyKept(const QString& text)
 {
     for (const QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('A') || c == QLatin1Char('B')))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('A') ||
+              c == QLatin1Char('B')))
             return false;
     }
     return true;
@@ -58,7 +59,8 @@ void checkCommand(const QString& code, const ReaderCommand::Screen& screen)
     }
 }
 
-void checkPacket(const QString& packet, IdentificationText::Format format, const ReaderCommand::Screen& screen)
+void checkPacket(const QString& packet, IdentificationText::Format format,
+                 const ReaderCommand::Screen& screen)
 {
     const ReaderPacket decision = ReaderPacket::decide(packet, format, QDate(2025, 3, 15));
     CHECK(onlyKept(decision.kept));
@@ -85,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const char* const stops[] = {"\r", "\r", "\r\n", "ba"};
     const QString start = QString::fromLatin1(starts[flags & 3]);
     const QString stop = QString::fromLatin1(stops[(flags >> 2) & 3]);
-    const auto format = (flags & 0x10) ? IdentificationText::Format::BadgeOnly : IdentificationText::Format::LabelBarcode;
+    const auto format =
+        (flags & 0x10) ? IdentificationText::Format::BadgeOnly : IdentificationText::Format::LabelBarcode;
     ReaderCommand::Screen screen;
     screen.checkBoxManualEnabled = flags & 0x20;
     screen.checkBoxEtiquetaEnabled = flags & 0x40;
@@ -138,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // As a typed badge.
-    const auto fields = IdentificationText::read(IdentificationText::typedEntry(text), format, QDate(2025, 3, 15));
+    const auto fields =
+        IdentificationText::read(IdentificationText::typedEntry(text), format, QDate(2025, 3, 15));
     try {
         const QString key = IdentificationText::lookupKey(fields.badge, format);
         if (format == IdentificationText::Format::LabelBarcode)

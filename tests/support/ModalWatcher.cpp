@@ -108,7 +108,8 @@ ModalWatcher::Seen ModalWatcher::describe(QWidget* dialog)
             break;
         }
     }
-    if (auto* ports = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox1")); ports && ports->isVisible()) {
+    if (auto* ports = dialog->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        ports && ports->isVisible()) {
         seen.portListShown = true;
         seen.port = ports->currentText();
     }

@@ -9,12 +9,12 @@
 class QWidget;
 
 // Answers modal dialogs while a test runs code that shows them, and keeps what each showed.
-// Every time a modal window is shown (a dialog reused for a second call counts again), it gets the next queued answer (or the default, OK): press OK, press
-// Cancel, choose a port of the message dialog's port list and press OK, close it with the
-// window's close button, or leave it alone (for dialogs that close themselves). A handler
-// given to the constructor replaces the answers. Works by object names, so it needs no GUI code:
-// OK is SpeedButton1 / B_Ok / btnOk, Cancel is btnCancelar / B_Cancelar / btnCancela, the port
-// list is ComboBox1; a QMessageBox answers through its standard buttons.
+// Every time a modal window is shown (a dialog reused for a second call counts again), it gets the next
+// queued answer (or the default, OK): press OK, press Cancel, choose a port of the message dialog's port list
+// and press OK, close it with the window's close button, or leave it alone (for dialogs that close
+// themselves). A handler given to the constructor replaces the answers. Works by object names, so it needs no
+// GUI code: OK is SpeedButton1 / B_Ok / btnOk, Cancel is btnCancelar / B_Cancelar / btnCancela, the port list
+// is ComboBox1; a QMessageBox answers through its standard buttons.
 class ModalWatcher : public QObject {
 public:
     using Handler = std::function<void(QWidget*)>;
@@ -35,13 +35,13 @@ public:
     struct Seen {
         QString objectName; // "F_Mensagem7", "F_VerificaSenha", ... (empty for a plain box)
         QString title;
-        QString message;    // the message dialog's visible text, or a message box's text
-        int fontSize = 0;   // point size of the label that holds the message
-        QStringList texts;  // every visible label text
+        QString message;     // the message dialog's visible text, or a message box's text
+        int fontSize = 0;    // point size of the label that holds the message
+        QStringList texts;   // every visible label text
         QStringList buttons; // captions of the visible buttons
-        QString port;       // current item of a visible port list
+        QString port;        // current item of a visible port list
         bool portListShown = false;
-        QString icon;       // "critical", "warning", "information", "question" for a message box
+        QString icon; // "critical", "warning", "information", "question" for a message box
     };
 
     // Without a handler each dialog gets the queued answers, then the default answer.

@@ -48,10 +48,12 @@ QString TestPlant::randomPassword(int length)
 
 TestPlant::TestPlant()
 {
-    const QString suffix = QStringLiteral("%1_%2").arg(QCoreApplication::applicationPid()).arg(
-        QRandomGenerator::global()->bounded(100000));
-    m_database = QStringLiteral("t_") + QCoreApplication::applicationName().toLower().remove(QLatin1Char('-')) +
-                 QLatin1Char('_') + suffix;
+    const QString suffix = QStringLiteral("%1_%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(QRandomGenerator::global()->bounded(100000));
+    m_database = QStringLiteral("t_") +
+                 QCoreApplication::applicationName().toLower().remove(QLatin1Char('-')) + QLatin1Char('_') +
+                 suffix;
     m_operator = QStringLiteral("op_") + suffix;
     m_operatorPassword = randomPassword();
     {
@@ -151,8 +153,9 @@ void TestPlant::restoreTables()
 
 void TestPlant::createOperator(const QString& name, const QString& password)
 {
-    Query(*m_admin, QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT PASSWORD '%2' IN ROLE kolma_user")
-                        .arg(name, password))
+    Query(
+        *m_admin,
+        QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT PASSWORD '%2' IN ROLE kolma_user").arg(name, password))
         .exec();
     m_extraRoles << name;
 }

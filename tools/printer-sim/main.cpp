@@ -20,7 +20,8 @@
 #include <cstdio>
 
 namespace {
-QByteArray resposta(const QString& modo) {
+QByteArray resposta(const QString& modo)
+{
     const char papel = modo == QLatin1String("paper-out") ? '1' : '0';
     const char pausa = modo == QLatin1String("pause") ? '1' : '0';
     const char cabeca = modo == QLatin1String("head-open") ? '1' : '0';
@@ -46,8 +47,8 @@ QByteArray resposta(const QString& modo) {
 class Simulador : public QObject {
 public:
     Simulador(quint16 porta, QString saida, QString modo, QString controle)
-        : m_porta(porta), m_saida(std::move(saida)), m_modo(std::move(modo)),
-          m_controle(std::move(controle)) {
+        : m_porta(porta), m_saida(std::move(saida)), m_modo(std::move(modo)), m_controle(std::move(controle))
+    {
         connect(&m_servidor, &QTcpServer::newConnection, this, &Simulador::conexao);
         connect(&m_relogio, &QTimer::timeout, this, &Simulador::lerControle);
         m_relogio.start(100);
@@ -58,7 +59,8 @@ public:
     quint16 porta() const { return m_servidor.isListening() ? m_servidor.serverPort() : m_porta; }
 
 private:
-    void lerControle() {
+    void lerControle()
+    {
         if (m_controle.isEmpty())
             return;
         QFile f(m_controle);
@@ -71,7 +73,8 @@ private:
         }
     }
 
-    void aplicar() {
+    void aplicar()
+    {
         if (m_modo == QLatin1String("refuse")) {
             if (m_servidor.isListening()) {
                 m_porta = m_servidor.serverPort();
@@ -87,7 +90,8 @@ private:
         m_porta = m_servidor.serverPort();
     }
 
-    void conexao() {
+    void conexao()
+    {
         while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             if (m_modo == QLatin1String("stall")) {
@@ -101,7 +105,8 @@ private:
         }
     }
 
-    void receber(QTcpSocket* s) {
+    void receber(QTcpSocket* s)
+    {
         QByteArray& pendente = m_pendente[s];
         pendente += s->readAll();
         // A query split across reads waits for its end; the rest is the job's bytes.
@@ -123,7 +128,8 @@ private:
             m_pendente.remove(s);
     }
 
-    void guardar(const QByteArray& bytes) {
+    void guardar(const QByteArray& bytes)
+    {
         if (bytes.isEmpty())
             return;
         QFile f(m_saida);
@@ -140,13 +146,15 @@ private:
     QHash<QTcpSocket*, QByteArray> m_pendente;
 };
 
-QString argumento(const QStringList& args, const QString& nome, const QString& padrao = {}) {
+QString argumento(const QStringList& args, const QString& nome, const QString& padrao = {})
+{
     const qsizetype i = args.indexOf(nome);
     return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : padrao;
 }
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString saida = argumento(args, QStringLiteral("--out"));

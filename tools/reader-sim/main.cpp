@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         return 2;
     }
     // No SA_RESTART: a stop must break the wait for the FIFO's next writer.
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = stop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

@@ -18,7 +18,8 @@ QString IdentificationText::trimmed(const QString& text)
     return text.mid(begin, end - begin);
 }
 
-IdentificationText::Fields IdentificationText::read(const QString& text, Format format, const QDate& slaughterDate)
+IdentificationText::Fields IdentificationText::read(const QString& text, Format format,
+                                                    const QDate& slaughterDate)
 {
     const QString clean = trimmed(text);
     if (format == Format::BadgeOnly)
@@ -39,7 +40,8 @@ QString IdentificationText::lookupKey(const QString& badge, Format format)
     if (format == Format::BadgeOnly)
         return badge;
     // A sign and digits only: what a strict integer conversion accepts.
-    const QString digits = (badge.startsWith(QLatin1Char('-')) || badge.startsWith(QLatin1Char('+'))) ? badge.mid(1) : badge;
+    const QString digits =
+        (badge.startsWith(QLatin1Char('-')) || badge.startsWith(QLatin1Char('+'))) ? badge.mid(1) : badge;
     bool allDigits = !digits.isEmpty();
     for (const QChar c : digits)
         allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -56,7 +58,8 @@ QDate IdentificationText::labelDateValue(const QString& labelDate)
     return QDate::fromString(labelDate, QStringLiteral("dd/MM/yyyy"));
 }
 
-IdentificationText::DateCheck IdentificationText::checkLabelDate(const QString& labelDate, const QDate& slaughterDate)
+IdentificationText::DateCheck IdentificationText::checkLabelDate(const QString& labelDate,
+                                                                 const QDate& slaughterDate)
 {
     const QDate date = labelDateValue(labelDate);
     if (!date.isValid())

@@ -63,7 +63,8 @@ ReaderCommand ReaderCommand::decide(const QString& rawCode, const Screen& screen
     } else if (at2(code, "F12")) {
         result.step = Step::SelecionarBanda;
         const QString half = code.mid(5, 2);
-        const bool known = half == QStringLiteral("A") || half == QStringLiteral("B") || half == QStringLiteral("AB");
+        const bool known =
+            half == QStringLiteral("A") || half == QStringLiteral("B") || half == QStringLiteral("AB");
         result.text = known ? half : QStringLiteral("A");
     } else if (at2(code, "ALT+F12")) {
         result.step = Step::SelecionarOcorrencia;

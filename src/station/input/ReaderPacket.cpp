@@ -4,13 +4,15 @@ QString ReaderPacket::keep(const QString& packet)
 {
     QString kept;
     for (const QChar c : packet) {
-        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('A') || c == QLatin1Char('B'))
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('A') ||
+            c == QLatin1Char('B'))
             kept += c;
     }
     return kept;
 }
 
-ReaderPacket ReaderPacket::decide(const QString& packet, IdentificationText::Format format, const QDate& slaughterDate)
+ReaderPacket ReaderPacket::decide(const QString& packet, IdentificationText::Format format,
+                                  const QDate& slaughterDate)
 {
     ReaderPacket decision;
     decision.kept = keep(packet);

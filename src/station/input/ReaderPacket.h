@@ -21,15 +21,16 @@ struct ReaderPacket {
     enum class QuickCode { None, Especie, TipificacaoGado, QualidadeCarcaca, TipificacaoCarcaca, Gravar };
 
     Kind kind = Kind::Nothing;
-    QString command;                  // Command: the whole packet in upper case
-    QString kept;                     // digits, "A" and "B" of the packet, in order
+    QString command;                   // Command: the whole packet in upper case
+    QString kept;                      // digits, "A" and "B" of the packet, in order
     IdentificationText::Fields fields; // Badge
     QuickCode quickCode = QuickCode::None;
-    QString quickId;                  // positions 3-6 of a quick code
+    QString quickId; // positions 3-6 of a quick code
 
     // The packet, the station's identification format and its slaughter date (the label date
     // of the badge-only format).
-    static ReaderPacket decide(const QString& packet, IdentificationText::Format format, const QDate& slaughterDate);
+    static ReaderPacket decide(const QString& packet, IdentificationText::Format format,
+                               const QDate& slaughterDate);
 
     // Only the characters 0-9, "A" and "B".
     static QString keep(const QString& packet);

@@ -12,16 +12,15 @@ namespace {
 const QString kSection = QStringLiteral("ComPortLeitor");
 
 // Rates the settings file names as such; any other is written as a custom rate.
-constexpr std::array<qint32, 15> kStandardRates = {110,   300,   600,   1200,   2400,   4800,   9600,  14400,
+constexpr std::array<qint32, 15> kStandardRates = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                                                    19200, 38400, 56000, 57600, 115200, 128000, 256000};
 
 struct Named {
     int value;
     const char* name;
 };
-constexpr std::array<Named, 3> kStopBits = {{{QSerialPort::OneStop, "1"},
-                                             {QSerialPort::OneAndHalfStop, "1.5"},
-                                             {QSerialPort::TwoStop, "2"}}};
+constexpr std::array<Named, 3> kStopBits = {
+    {{QSerialPort::OneStop, "1"}, {QSerialPort::OneAndHalfStop, "1.5"}, {QSerialPort::TwoStop, "2"}}};
 constexpr std::array<Named, 5> kParity = {{{QSerialPort::NoParity, "None"},
                                            {QSerialPort::OddParity, "Odd"},
                                            {QSerialPort::EvenParity, "Even"},
@@ -31,8 +30,7 @@ constexpr std::array<Named, 3> kFlow = {{{QSerialPort::NoFlowControl, "None"},
                                          {QSerialPort::HardwareControl, "Hardware"},
                                          {QSerialPort::SoftwareControl, "Software"}}};
 
-template <std::size_t N>
-QString nameOf(const std::array<Named, N>& table, int value)
+template <std::size_t N> QString nameOf(const std::array<Named, N>& table, int value)
 {
     for (const Named& entry : table) {
         if (entry.value == value)
@@ -41,8 +39,7 @@ QString nameOf(const std::array<Named, N>& table, int value)
     return {};
 }
 
-template <std::size_t N>
-int valueOf(const std::array<Named, N>& table, const QString& name, int fallback)
+template <std::size_t N> int valueOf(const std::array<Named, N>& table, const QString& name, int fallback)
 {
     for (const Named& entry : table) {
         if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
@@ -52,7 +49,8 @@ int valueOf(const std::array<Named, N>& table, const QString& name, int fallback
 }
 } // namespace
 
-ReaderPortConfigurator::ReaderPortConfigurator(const QString& configurationFolder) : m_folder(configurationFolder)
+ReaderPortConfigurator::ReaderPortConfigurator(const QString& configurationFolder)
+    : m_folder(configurationFolder)
 {
 }
 
@@ -82,8 +80,8 @@ QString ReaderPortConfigurator::mensagemPortaIndisponivel(const QString& portNam
            QStringLiteral("\" não existe ou está indisponível.");
 }
 
-ReaderPortConfigurator::Result ReaderPortConfigurator::configurarPortaLeitor(ReaderPort& port,
-                                                                              const ReaderSettings& parametros) const
+ReaderPortConfigurator::Result
+ReaderPortConfigurator::configurarPortaLeitor(ReaderPort& port, const ReaderSettings& parametros) const
 {
     if (port.isOpen()) {
         armazenarPortIni(port.settings());
@@ -118,7 +116,8 @@ void ReaderPortConfigurator::fecharLeitor(ReaderPort& port) const
     armazenarPortIni(port.settings());
 }
 
-SerialSettings ReaderPortConfigurator::aplicarParametros(SerialSettings current, const ReaderSettings& parametros)
+SerialSettings ReaderPortConfigurator::aplicarParametros(SerialSettings current,
+                                                         const ReaderSettings& parametros)
 {
     current.port = parametros.PortaComunicacaoLeitor;
 
@@ -201,8 +200,8 @@ SerialSettings ReaderPortConfigurator::carregarPortIni(const SerialSettings& cur
 
     loaded.stopBits = QSerialPort::StopBits(
         valueOf(kStopBits, ini.value(QStringLiteral("StopBits")).toString().trimmed(), loaded.stopBits));
-    loaded.parity =
-        QSerialPort::Parity(valueOf(kParity, ini.value(QStringLiteral("Parity")).toString().trimmed(), loaded.parity));
+    loaded.parity = QSerialPort::Parity(
+        valueOf(kParity, ini.value(QStringLiteral("Parity")).toString().trimmed(), loaded.parity));
     loaded.flowControl = QSerialPort::FlowControl(
         valueOf(kFlow, ini.value(QStringLiteral("FlowControl")).toString().trimmed(), loaded.flowControl));
     return loaded;

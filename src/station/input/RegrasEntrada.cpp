@@ -72,9 +72,11 @@ ItemCodigoRapido itemCodigoRapido(ReaderPacket::QuickCode codigo)
     case ReaderPacket::QuickCode::Especie:
         return {QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), descricao, QStringLiteral("ID_ESPECIE_GADO")};
     case ReaderPacket::QuickCode::TipificacaoGado:
-        return {QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"), descricao, QStringLiteral("ID_TIPIFICACAO_GADO")};
+        return {QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"), descricao,
+                QStringLiteral("ID_TIPIFICACAO_GADO")};
     case ReaderPacket::QuickCode::QualidadeCarcaca:
-        return {QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), descricao, QStringLiteral("ID_QUALIDADE_CARCACA")};
+        return {QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), descricao,
+                QStringLiteral("ID_QUALIDADE_CARCACA")};
     case ReaderPacket::QuickCode::TipificacaoCarcaca:
         return {QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), descricao,
                 QStringLiteral("ID_TIPIFICACAO_CARCACA")};

@@ -6,7 +6,8 @@
 
 namespace {
 // The lists' captions are in the form; each row carries the value it stands for.
-void valores(QComboBox* c, std::initializer_list<int> lista) {
+void valores(QComboBox* c, std::initializer_list<int> lista)
+{
     int i = 0;
     for (int v : lista)
         c->setItemData(i++, v);
@@ -26,7 +27,8 @@ TF_ConfiguraLeitor::TF_ConfiguraLeitor(const SerialSettings& atual, QWidget* par
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")};
+    QStringList portas{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"),
+                       QStringLiteral("COM4")};
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         if (!portas.contains(info.systemLocation()))
             portas << info.systemLocation();

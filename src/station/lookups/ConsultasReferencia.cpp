@@ -3,15 +3,13 @@
 #include "data/Query.h"
 
 ConsultasReferencia::ConsultasReferencia(Connection& connection, QObject* parent)
-    : QObject(parent),
-      Q_ValidaIdadeGenero(QStringLiteral("Q_ValidaIdadeGenero"), sqlValidaIdadeGenero()),
+    : QObject(parent), Q_ValidaIdadeGenero(QStringLiteral("Q_ValidaIdadeGenero"), sqlValidaIdadeGenero()),
       Q_BuscaDIA(QStringLiteral("Q_BuscaDIA"), sqlBuscaDIA()),
       Q_MotivoDesclassifica(QStringLiteral("Q_MotivoDesclassifica"), sqlMotivoDesclassifica()),
       Q_HistoricoAnomalia(QStringLiteral("Q_HistoricoAnomalia"), sqlHistoricoAnomalia()),
       Q_BuscaNomenclaturaAbate(QStringLiteral("Q_BuscaNomenclaturaAbate"), sqlBuscaNomenclaturaAbate()),
       Q_UltimaCaracaPesada(QStringLiteral("Q_UltimaCaracaPesada"), sqlUltimaCaracaPesada()),
-      Q_LinhaProducao(QStringLiteral("Q_LinhaProducao"), sqlLinhaProducao()),
-      m_connection(connection)
+      Q_LinhaProducao(QStringLiteral("Q_LinhaProducao"), sqlLinhaProducao()), m_connection(connection)
 {
 }
 
@@ -23,23 +21,27 @@ QString ConsultasReferencia::sqlValidaIdadeGenero()
         "          FROM KOLMA_PEC.ESPECIE_GADO E, KOLMA_PEC.GENERO G, KOLMA_PEC.GENERO_IDADE GI\n"
         "         WHERE E.ID_GENERO = G.ID_GENERO\n"
         "           AND GI.ID_GENERO = G.ID_GENERO\n"
-        "           AND E.ID_ESPECIE_GADO = CASE :ID_ESPECIE_GADO WHEN 0 THEN E.ID_ESPECIE_GADO ELSE :ID_ESPECIE_GADO END\n"
+        "           AND E.ID_ESPECIE_GADO = CASE :ID_ESPECIE_GADO WHEN 0 THEN E.ID_ESPECIE_GADO ELSE "
+        ":ID_ESPECIE_GADO END\n"
         "           AND GI.ID_IDADE = CASE :ID_IDADE WHEN 0 THEN GI.ID_IDADE ELSE :ID_IDADE END\n"
         "        UNION\n"
         "        SELECT G.ID_GENERO\n"
         "          FROM KOLMA_PEC.ESPECIE_GADO E, KOLMA_PEC.GENERO G\n"
         "         WHERE E.ID_GENERO = G.ID_GENERO\n"
-        "           AND E.ID_ESPECIE_GADO = CASE :ID_ESPECIE_GADO WHEN 0 THEN E.ID_ESPECIE_GADO ELSE :ID_ESPECIE_GADO END\n"
-        "           AND NOT EXISTS (SELECT 1 FROM KOLMA_PEC.GENERO_IDADE GI WHERE GI.ID_GENERO = G.ID_GENERO)) X");
+        "           AND E.ID_ESPECIE_GADO = CASE :ID_ESPECIE_GADO WHEN 0 THEN E.ID_ESPECIE_GADO ELSE "
+        ":ID_ESPECIE_GADO END\n"
+        "           AND NOT EXISTS (SELECT 1 FROM KOLMA_PEC.GENERO_IDADE GI WHERE GI.ID_GENERO = "
+        "G.ID_GENERO)) X");
 }
 
 QString ConsultasReferencia::sqlBuscaDIA()
 {
     // The server's time truncated to the second: LOCALTIMESTAMP(0) rounds up.
-    return QStringLiteral("SELECT D.*,\n"
-                          "       MONTHS_BETWEEN(date_trunc('second', LOCALTIMESTAMP),D.DATA_NASCIMENTO) IDADE_MESES\n"
-                          "  FROM KOLMA_PEC.DIA D\n"
-                          " WHERE D.ID_DIA = :ID_DIA");
+    return QStringLiteral(
+        "SELECT D.*,\n"
+        "       MONTHS_BETWEEN(date_trunc('second', LOCALTIMESTAMP),D.DATA_NASCIMENTO) IDADE_MESES\n"
+        "  FROM KOLMA_PEC.DIA D\n"
+        " WHERE D.ID_DIA = :ID_DIA");
 }
 
 QString ConsultasReferencia::sqlMotivoDesclassifica()
@@ -144,8 +146,8 @@ QString ConsultasReferencia::sqlRacaControlaClassificacao()
 
 void ConsultasReferencia::abrirValidaIdadeGenero(int idEspecieGado, int idIdade)
 {
-    Q_ValidaIdadeGenero.abrir(m_connection,
-                              {{QStringLiteral("ID_ESPECIE_GADO"), idEspecieGado}, {QStringLiteral("ID_IDADE"), idIdade}});
+    Q_ValidaIdadeGenero.abrir(m_connection, {{QStringLiteral("ID_ESPECIE_GADO"), idEspecieGado},
+                                             {QStringLiteral("ID_IDADE"), idIdade}});
 }
 
 void ConsultasReferencia::abrirBuscaDIA(int idDia)
@@ -155,8 +157,9 @@ void ConsultasReferencia::abrirBuscaDIA(int idDia)
 
 void ConsultasReferencia::abrirMotivoDesclassifica(const QString& motivoDesclassificacao, int idDestinoAbate)
 {
-    Q_MotivoDesclassifica.abrir(m_connection, {{QStringLiteral("motivo_desclassificacao"), motivoDesclassificacao},
-                                               {QStringLiteral("id_destino_abate"), idDestinoAbate}});
+    Q_MotivoDesclassifica.abrir(m_connection,
+                                {{QStringLiteral("motivo_desclassificacao"), motivoDesclassificacao},
+                                 {QStringLiteral("id_destino_abate"), idDestinoAbate}});
 }
 
 void ConsultasReferencia::abrirHistoricoAnomalia(int idRegistroAbate)
@@ -167,14 +170,16 @@ void ConsultasReferencia::abrirHistoricoAnomalia(int idRegistroAbate)
 void ConsultasReferencia::abrirBuscaNomenclaturaAbate(int codigoEmpresa, int idEspecieGado, int idIdade,
                                                       int idQualidadeCarcaca, int idClassificacaoPesagem)
 {
-    Q_BuscaNomenclaturaAbate.abrir(m_connection, {{QStringLiteral("codigo_empresa"), codigoEmpresa},
-                                                  {QStringLiteral("id_especie_gado"), idEspecieGado},
-                                                  {QStringLiteral("id_idade"), idIdade},
-                                                  {QStringLiteral("id_qualidade_carcaca"), idQualidadeCarcaca},
-                                                  {QStringLiteral("id_classificacao_pesagem"), idClassificacaoPesagem}});
+    Q_BuscaNomenclaturaAbate.abrir(m_connection,
+                                   {{QStringLiteral("codigo_empresa"), codigoEmpresa},
+                                    {QStringLiteral("id_especie_gado"), idEspecieGado},
+                                    {QStringLiteral("id_idade"), idIdade},
+                                    {QStringLiteral("id_qualidade_carcaca"), idQualidadeCarcaca},
+                                    {QStringLiteral("id_classificacao_pesagem"), idClassificacaoPesagem}});
 }
 
-void ConsultasReferencia::abrirUltimaCaracaPesada(const QDate& dataAbate, int codigoEmpresa, int classificadoDif)
+void ConsultasReferencia::abrirUltimaCaracaPesada(const QDate& dataAbate, int codigoEmpresa,
+                                                  int classificadoDif)
 {
     Q_UltimaCaracaPesada.abrir(m_connection, {{QStringLiteral("DATA_ABATE"), dataAbate},
                                               {QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa},
@@ -183,8 +188,8 @@ void ConsultasReferencia::abrirUltimaCaracaPesada(const QDate& dataAbate, int co
 
 void ConsultasReferencia::abrirLinhaProducao(int codigoEmpresa, const QDateTime& dataAbate)
 {
-    Q_LinhaProducao.abrir(m_connection,
-                          {{QStringLiteral("codigo_empresa"), codigoEmpresa}, {QStringLiteral("data_abate"), dataAbate}});
+    Q_LinhaProducao.abrir(m_connection, {{QStringLiteral("codigo_empresa"), codigoEmpresa},
+                                         {QStringLiteral("data_abate"), dataAbate}});
 }
 
 int ConsultasReferencia::utilizaPlanoArmazenagem() const

@@ -37,8 +37,8 @@ public:
     void abrirBuscaDIA(int idDia);
     void abrirMotivoDesclassifica(const QString& motivoDesclassificacao, int idDestinoAbate);
     void abrirHistoricoAnomalia(int idRegistroAbate);
-    void abrirBuscaNomenclaturaAbate(int codigoEmpresa, int idEspecieGado, int idIdade, int idQualidadeCarcaca,
-                                     int idClassificacaoPesagem);
+    void abrirBuscaNomenclaturaAbate(int codigoEmpresa, int idEspecieGado, int idIdade,
+                                     int idQualidadeCarcaca, int idClassificacaoPesagem);
     void abrirUltimaCaracaPesada(const QDate& dataAbate, int codigoEmpresa, int classificadoDif);
     void abrirLinhaProducao(int codigoEmpresa, const QDateTime& dataAbate);
     // No row reads as 0.

@@ -2,7 +2,8 @@
 
 #include "station/lookups/ListaDados.h"
 
-ListaDadosModel::ListaDadosModel(ListaDados* lista, QList<Coluna> colunas, const QString& campoChave, QObject* parent)
+ListaDadosModel::ListaDadosModel(ListaDados* lista, QList<Coluna> colunas, const QString& campoChave,
+                                 QObject* parent)
     : QAbstractTableModel(parent), m_lista(lista), m_colunas(std::move(colunas)), m_campoChave(campoChave)
 {
     connect(lista, &ListaDados::reaberta, this, [this] {
@@ -36,7 +37,8 @@ QVariant ListaDadosModel::data(const QModelIndex& index, int role) const
 
 QVariant ListaDadosModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_colunas.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_colunas.size())
         return m_colunas.at(section).titulo;
     return QAbstractTableModel::headerData(section, orientation, role);
 }

@@ -8,8 +8,7 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
       Q_CarcacasClassificadas(QStringLiteral("Q_CarcacasClassificadas"), sqlCarcacasClassificadas()),
       Q_UltimaClassificacao(QStringLiteral("Q_UltimaClassificacao"), sqlUltimaClassificacao()),
       Q_Classificados(QStringLiteral("Q_Classificados"), sqlClassificados()),
-      Q_AClassificar(QStringLiteral("Q_AClassificar"), sqlAClassificar()),
-      m_connection(connection)
+      Q_AClassificar(QStringLiteral("Q_AClassificar"), sqlAClassificar()), m_connection(connection)
 {
     TimerClassificados.setInterval(kIntervaloAtualizacao);
     connect(&TimerClassificados, &QTimer::timeout, this, [this] {
@@ -98,7 +97,8 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "               R.DATA_CLASS_BANDA_B DATA_CLASSIFICACAO,\n"
         "               DA.SIGLA\n"
         "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = DA.ID_DESTINO_ABATE,\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = "
+        "DA.ID_DESTINO_ABATE,\n"
         "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
         "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
         "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
@@ -117,7 +117,8 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "               R.DATA_CLASS_BANDA_B DATA_CLASSIFICACAO,\n"
         "               DA.SIGLA\n"
         "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = DA.ID_DESTINO_ABATE,\n"
+        "               LEFT JOIN KOLMA_PEC.DESTINO_ABATE DA ON R.PROCEDENCIA_FINAL_B = "
+        "DA.ID_DESTINO_ABATE,\n"
         "               KOLMA_PEC.LOTE_ABATE L, KOLMA_PEC.ORDEM_COMPRA_GADO O, KOLMA_PEC.PARAMETROS P\n"
         "         WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
         "           AND L.ID_ORDEM_COMPRA_GADO = O.ID_ORDEM_COMPRA_GADO\n"
@@ -130,20 +131,22 @@ QString ListasProgresso::sqlCarcacasClassificadas()
         "           AND R.ID_CARCACA_PESAGEM = ANY (ARRAY(SELECT CP.ID_CARCACA_PESAGEM\n"
         "                                                   FROM KOLMA_PEC.CARCACA_PESAGEM CP\n"
         "                                                  WHERE COALESCE(CP.PESO2,0) = 0))) TMP\n"
-        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC, TMP.BANDA DESC, TMP.ID_REGISTRO_ABATE DESC");
+        " ORDER BY TMP.DATA_CLASSIFICACAO DESC, TMP.SEQUENCIA_ABATE DESC, TMP.BANDA DESC, "
+        "TMP.ID_REGISTRO_ABATE DESC");
 }
 
 QString ListasProgresso::sqlUltimaClassificacao()
 {
     // Only the first row is shown: the server sends that one (the sequence breaks ties).
-    return QStringLiteral("select r.sequencia_abate\n"
-                          "  from kolma_pec.registro_abate r\n"
-                          " where r.codigo_empresa = :codigo_empresa\n"
-                          "   and r.data_abate = :data_abate\n"
-                          "   and ((r.data_classificacao is not null) or (r.data_class_banda_b is not null))\n"
-                          "   and COALESCE(r.classificado_dif,0) = :classificado_dif\n"
-                          " order by r.data_classificacao  desc, r.sequencia_abate desc\n"
-                          " LIMIT 1");
+    return QStringLiteral(
+        "select r.sequencia_abate\n"
+        "  from kolma_pec.registro_abate r\n"
+        " where r.codigo_empresa = :codigo_empresa\n"
+        "   and r.data_abate = :data_abate\n"
+        "   and ((r.data_classificacao is not null) or (r.data_class_banda_b is not null))\n"
+        "   and COALESCE(r.classificado_dif,0) = :classificado_dif\n"
+        " order by r.data_classificacao  desc, r.sequencia_abate desc\n"
+        " LIMIT 1");
 }
 
 QString ListasProgresso::sqlClassificados()
@@ -151,42 +154,40 @@ QString ListasProgresso::sqlClassificados()
     // The day's records counted by lot and species first; lot number and species name come after,
     // so no other day's lot is read. count(R.ID_CARCACA_PESAGEM) is the weighings' count: the
     // foreign key makes every linked weighing exist.
-    return QStringLiteral(
-        "SELECT L.NUMERO_LOTE LOTE,\n"
-        "       E.DESCRICAO GENERO,\n"
-        "       sum(T.QTDE)::bigint QTDE\n"
-        "  FROM (SELECT R.ID_LOTE_ABATE,\n"
-        "               R.ID_ESPECIE,\n"
-        "               count(R.ID_CARCACA_PESAGEM) QTDE\n"
-        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
-        "           AND R.DATA_ABATE = :pDataAbate\n"
-        "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
-        "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
-        "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
-        " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
-        " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
+                          "       E.DESCRICAO GENERO,\n"
+                          "       sum(T.QTDE)::bigint QTDE\n"
+                          "  FROM (SELECT R.ID_LOTE_ABATE,\n"
+                          "               R.ID_ESPECIE,\n"
+                          "               count(R.ID_CARCACA_PESAGEM) QTDE\n"
+                          "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                          "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+                          "           AND R.DATA_ABATE = :pDataAbate\n"
+                          "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
+                          "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
+                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
+                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
 }
 
 QString ListasProgresso::sqlAClassificar()
 {
     // As "Classificado": the day's records grouped first.
-    return QStringLiteral(
-        "SELECT L.NUMERO_LOTE LOTE,\n"
-        "       E.DESCRICAO GENERO,\n"
-        "       sum(T.QTDE)::bigint QTDE\n"
-        "  FROM (SELECT R.ID_LOTE_ABATE,\n"
-        "               R.ID_ESPECIE,\n"
-        "               count(1) QTDE\n"
-        "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
-        "           AND R.DATA_ABATE = :pDataAbate\n"
-        "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
-        "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
-        "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
-        "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
-        " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
-        " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
+    return QStringLiteral("SELECT L.NUMERO_LOTE LOTE,\n"
+                          "       E.DESCRICAO GENERO,\n"
+                          "       sum(T.QTDE)::bigint QTDE\n"
+                          "  FROM (SELECT R.ID_LOTE_ABATE,\n"
+                          "               R.ID_ESPECIE,\n"
+                          "               count(1) QTDE\n"
+                          "          FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                          "         WHERE R.CODIGO_EMPRESA = :pCodigoEmpresa\n"
+                          "           AND R.DATA_ABATE = :pDataAbate\n"
+                          "           AND R.ID_CARCACA_PESAGEM IS NULL\n"
+                          "         GROUP BY R.ID_LOTE_ABATE, R.ID_ESPECIE) T\n"
+                          "       JOIN KOLMA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = T.ID_LOTE_ABATE\n"
+                          "       LEFT JOIN KOLMA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = T.ID_ESPECIE\n"
+                          " GROUP BY L.NUMERO_LOTE, E.DESCRICAO\n"
+                          " ORDER BY L.NUMERO_LOTE, E.DESCRICAO");
 }
 
 QVariantMap ListasProgresso::parametrosCarcacas() const
@@ -233,7 +234,8 @@ void ListasProgresso::atualizarCarcacasClassificadas()
 {
     const QString seq = QStringLiteral("SEQUENCIA_ABATE");
     const QString banda = QStringLiteral("BANDA");
-    const QVariant sequencia = Q_CarcacasClassificadas.ativa() ? Q_CarcacasClassificadas.valor(seq) : QVariant(0);
+    const QVariant sequencia =
+        Q_CarcacasClassificadas.ativa() ? Q_CarcacasClassificadas.valor(seq) : QVariant(0);
     const QVariant bandaAtual = Q_CarcacasClassificadas.valor(banda);
     reabrirCarcacasClassificadas();
     const bool primeiraIgual = Q_CarcacasClassificadas.valor(0, seq).toString() == sequencia.toString() &&

@@ -34,7 +34,8 @@ public:
 
     void setFiltro(std::function<Filtro()> filtro) { m_filtro = std::move(filtro); }
 
-    ListaDados Q_CarcacasClassificadas; // SEQUENCIA_ABATE, ID_REGISTRO_ABATE, HORA_CLASSIFICACAO, BANDA, DATA_CLASSIFICACAO, SIGLA
+    ListaDados Q_CarcacasClassificadas; // SEQUENCIA_ABATE, ID_REGISTRO_ABATE, HORA_CLASSIFICACAO, BANDA,
+                                        // DATA_CLASSIFICACAO, SIGLA
     ListaDados Q_UltimaClassificacao;   // SEQUENCIA_ABATE
     ListaDados Q_Classificados;         // LOTE, GENERO, QTDE
     ListaDados Q_AClassificar;          // LOTE, GENERO, QTDE

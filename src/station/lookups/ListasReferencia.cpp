@@ -5,14 +5,12 @@ const QString kIdEspecieGado = QStringLiteral("ID_ESPECIE_GADO");
 }
 
 ListasReferencia::ListasReferencia(Connection& connection, QObject* parent)
-    : QObject(parent),
-      Q_Especie(QStringLiteral("Q_Especie"), sqlEspecie()),
+    : QObject(parent), Q_Especie(QStringLiteral("Q_Especie"), sqlEspecie()),
       Q_Tipificacao(QStringLiteral("Q_Tipificacao"), sqlTipificacao()),
       Q_TipiicacaoCarcaca(QStringLiteral("Q_TipiicacaoCarcaca"), sqlTipificacaoCarcaca()),
       Q_Qualidade(QStringLiteral("Q_Qualidade"), sqlQualidade()),
       Q_Idade(QStringLiteral("Q_Idade"), sqlIdade()),
-      Q_Ocorrencia(QStringLiteral("Q_Ocorrencia"), sqlOcorrencia()),
-      m_connection(connection)
+      Q_Ocorrencia(QStringLiteral("Q_Ocorrencia"), sqlOcorrencia()), m_connection(connection)
 {
     connect(&Q_Especie, &ListaDados::linhaMudou, this, &ListasReferencia::especieMudou);
 }
@@ -31,7 +29,8 @@ QString ListasReferencia::sqlEspecie()
         "         WHERE la.id_lote_abate = :id_lote_abate\n"
         "           AND oc.id_ordem_compra_gado = la.id_ordem_compra_gado\n"
         "           AND p.codigo_empresa = oc.codigo_empresa) = 1\n"
-        "   AND ((:CONFIRMAR_GENERO_CLAS_FINAL = 0) or ((:CONFIRMAR_GENERO_CLAS_FINAL = 1) and (e.sexo = :sexo)))\n"
+        "   AND ((:CONFIRMAR_GENERO_CLAS_FINAL = 0) or ((:CONFIRMAR_GENERO_CLAS_FINAL = 1) and (e.sexo = "
+        ":sexo)))\n"
         "UNION ALL\n"
         "SELECT e.*\n"
         "  FROM kolma_pec.especie_gado e\n"
@@ -45,7 +44,8 @@ QString ListasReferencia::sqlEspecie()
         "         WHERE la.id_lote_abate = :id_lote_abate\n"
         "           AND oc.id_ordem_compra_gado = la.id_ordem_compra_gado\n"
         "           AND p.codigo_empresa = oc.codigo_empresa) = 0\n"
-        "   AND ((:CONFIRMAR_GENERO_CLAS_FINAL = 0) or ((:CONFIRMAR_GENERO_CLAS_FINAL = 1) and (e.sexo = :sexo)))\n"
+        "   AND ((:CONFIRMAR_GENERO_CLAS_FINAL = 0) or ((:CONFIRMAR_GENERO_CLAS_FINAL = 1) and (e.sexo = "
+        ":sexo)))\n"
         " ORDER BY descricao");
 }
 
@@ -72,18 +72,17 @@ QString ListasReferencia::sqlTipificacaoCarcaca()
 QString ListasReferencia::sqlIdade()
 {
     // The bands the species' gender admits; a gender without GENERO_IDADE rows admits every band.
-    return QStringLiteral(
-        "SELECT I.ID_IDADE, I.DESCRICAO, I.MESES_INICIO, I.MESES_FIM\n"
-        "  FROM kolma_pec.idade I\n"
-        " WHERE EXISTS (SELECT 1\n"
-        "                 FROM kolma_pec.especie_gado E, kolma_pec.genero_idade GI\n"
-        "                WHERE E.ID_ESPECIE_GADO = :id_especie\n"
-        "                  AND GI.ID_GENERO = E.ID_GENERO\n"
-        "                  AND GI.ID_IDADE = I.ID_IDADE)\n"
-        "    OR NOT EXISTS (SELECT 1\n"
-        "                     FROM kolma_pec.especie_gado E, kolma_pec.genero_idade GI\n"
-        "                    WHERE E.ID_ESPECIE_GADO = :id_especie\n"
-        "                      AND GI.ID_GENERO = E.ID_GENERO)");
+    return QStringLiteral("SELECT I.ID_IDADE, I.DESCRICAO, I.MESES_INICIO, I.MESES_FIM\n"
+                          "  FROM kolma_pec.idade I\n"
+                          " WHERE EXISTS (SELECT 1\n"
+                          "                 FROM kolma_pec.especie_gado E, kolma_pec.genero_idade GI\n"
+                          "                WHERE E.ID_ESPECIE_GADO = :id_especie\n"
+                          "                  AND GI.ID_GENERO = E.ID_GENERO\n"
+                          "                  AND GI.ID_IDADE = I.ID_IDADE)\n"
+                          "    OR NOT EXISTS (SELECT 1\n"
+                          "                     FROM kolma_pec.especie_gado E, kolma_pec.genero_idade GI\n"
+                          "                    WHERE E.ID_ESPECIE_GADO = :id_especie\n"
+                          "                      AND GI.ID_GENERO = E.ID_GENERO)");
 }
 
 QString ListasReferencia::sqlOcorrencia()
@@ -92,14 +91,15 @@ QString ListasReferencia::sqlOcorrencia()
                           "  FROM kolma_pec.ocorrencia_qualidade");
 }
 
-void ListasReferencia::abrirEspecies(const QVariant& idLoteAbate, int confirmarGeneroClasFinal, const QString& sexo,
-                                     const QVariant& especieDoRegistro)
+void ListasReferencia::abrirEspecies(const QVariant& idLoteAbate, int confirmarGeneroClasFinal,
+                                     const QString& sexo, const QVariant& especieDoRegistro)
 {
     m_idadeSuspensa = true;
     try {
-        Q_Especie.abrir(m_connection, {{QStringLiteral("id_lote_abate"), idLoteAbate.isNull() ? 0 : idLoteAbate.toInt()},
-                                       {QStringLiteral("CONFIRMAR_GENERO_CLAS_FINAL"), confirmarGeneroClasFinal},
-                                       {QStringLiteral("sexo"), sexo}});
+        Q_Especie.abrir(m_connection,
+                        {{QStringLiteral("id_lote_abate"), idLoteAbate.isNull() ? 0 : idLoteAbate.toInt()},
+                         {QStringLiteral("CONFIRMAR_GENERO_CLAS_FINAL"), confirmarGeneroClasFinal},
+                         {QStringLiteral("sexo"), sexo}});
         if (!especieDoRegistro.isNull())
             Q_Especie.localizar(kIdEspecieGado, especieDoRegistro);
     } catch (...) {
@@ -120,7 +120,8 @@ void ListasReferencia::especieMudou()
 void ListasReferencia::abrirIdade(const QVariant& idEspecie)
 {
     m_idadeCarregadaPara = idEspecie;
-    Q_Idade.abrir(m_connection, {{QStringLiteral("id_especie"), idEspecie.isNull() ? QVariant() : QVariant(idEspecie.toInt())}});
+    Q_Idade.abrir(m_connection, {{QStringLiteral("id_especie"),
+                                  idEspecie.isNull() ? QVariant() : QVariant(idEspecie.toInt())}});
 }
 
 void ListasReferencia::abrirTipificacao()

@@ -3,11 +3,11 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/input/IdentificationText.h"
 #include "station/save/RegrasGravacao.h"
-#include "station/workstation/StationUi.h"
 #include "station/save/VinculoPesagem.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/workstation/StationUi.h"
 
 namespace {
 const QString kIdRegistroAbate = QStringLiteral("ID_REGISTRO_ABATE");
@@ -63,7 +63,8 @@ GravacaoClassificacao::~GravacaoClassificacao()
 
 QString GravacaoClassificacao::mensagemClassificadaPorOutraEstacao()
 {
-    return QStringLiteral("Atenção! Esta banda já foi classificada por outra estação. Nada foi gravado para ela.");
+    return QStringLiteral(
+        "Atenção! Esta banda já foi classificada por outra estação. Nada foi gravado para ela.");
 }
 
 QString GravacaoClassificacao::mensagemRegistroExcluido()
@@ -79,13 +80,15 @@ QString GravacaoClassificacao::mensagemConexaoPerdida()
 QString GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()
 {
     return DbError::connectionLostText() +
-           QStringLiteral(" Não foi possível confirmar a gravação; verifique se a banda foi classificada antes de "
-                          "ler a etiqueta novamente.");
+           QStringLiteral(
+               " Não foi possível confirmar a gravação; verifique se a banda foi classificada antes de "
+               "ler a etiqueta novamente.");
 }
 
 QString GravacaoClassificacao::mensagemRegistroEmUso()
 {
-    return QStringLiteral("Atenção! O registro está sendo gravado por outra estação. Leia a etiqueta novamente.");
+    return QStringLiteral(
+        "Atenção! O registro está sendo gravado por outra estação. Leia a etiqueta novamente.");
 }
 
 // --- The save ---------------------------------------------------------------------------------
@@ -133,7 +136,7 @@ void GravacaoClassificacao::B_GravaClick()
             e.vConfirmaTransacao = false;
             const auto* db = dynamic_cast<const DbError*>(&erro);
             m_tela.alerta(confirmando && db && db->isConnectionLost() ? mensagemConexaoPerdidaNaConfirmacao()
-                                                                     : textoFalha(erro),
+                                                                      : textoFalha(erro),
                           12);
         }
     }
@@ -143,7 +146,9 @@ void GravacaoClassificacao::B_GravaClick()
         if (!m_tela.textoEndereco().isEmpty() && atualizaPainelCamara)
             atualizaPainelCamara();
         const ParametrosClassificacao& p = e.Q_Parametros;
-        if (!e.vErro && (p.modoClassificacaoFinal() != 0 || p.inteiro(QStringLiteral("LOCAL_IMP_ETQ_RASTREABILIDADE")) == 0) &&
+        if (!e.vErro &&
+            (p.modoClassificacaoFinal() != 0 ||
+             p.inteiro(QStringLiteral("LOCAL_IMP_ETQ_RASTREABILIDADE")) == 0) &&
             imprimeEtiquetas) {
             try {
                 imprimeEtiquetas(e.vBanda, e.vCracha);
@@ -201,7 +206,8 @@ bool GravacaoClassificacao::leituras()
     const IdentificationText::Format formato = IdentificationText::format(p.metodoIdentificaAnimalAbate());
 
     // 1. An empty field saves only an unclassified record already in hand.
-    if (texto.isEmpty() && !(e.registro.temLinha() && numero(e.registro.valor(QStringLiteral("CLASSIFICADO"))) == 0))
+    if (texto.isEmpty() &&
+        !(e.registro.temLinha() && numero(e.registro.valor(QStringLiteral("CLASSIFICADO"))) == 0))
         return false;
 
     // 2. Band.
@@ -213,8 +219,10 @@ bool GravacaoClassificacao::leituras()
     // 3, 4. Per-half plants need the band letter; whole-carcass plants take none.
     if (p.utilizaDesclassificacaoBanda() && e.vBanda == QLatin1String("AB")) {
         GravaLogAuditoria(c, textoCracha, lote, idRegistro);
-        m_ui.avisoFixo(QStringLiteral("É necessário que a ultima posição(13) do código de barras seja A ou B da banda! "),
-                       12);
+        m_ui.avisoFixo(
+            QStringLiteral(
+                "É necessário que a ultima posição(13) do código de barras seja A ou B da banda! "),
+            12);
         m_tela.focarCracha();
         return false;
     }
@@ -258,11 +266,13 @@ bool GravacaoClassificacao::leituras()
 
     // 9. The automatic classification of the half must be there.
     if (p.utilizaClassAutoCarcaca() == 1) {
-        if (e.vBanda != QLatin1String("B") && numero(e.registro.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO"))) == 0) {
+        if (e.vBanda != QLatin1String("B") &&
+            numero(e.registro.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO"))) == 0) {
             m_ui.avisoFixo(QStringLiteral("Classificação automática da banda A não informada !"), 15);
             return false;
         }
-        if (e.vBanda == QLatin1String("B") && numero(e.registro.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO_B"))) == 0) {
+        if (e.vBanda == QLatin1String("B") &&
+            numero(e.registro.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO_B"))) == 0) {
             m_ui.avisoFixo(QStringLiteral("Classificação automática da banda B não informada !"), 15);
             return false;
         }
@@ -283,7 +293,8 @@ bool GravacaoClassificacao::leituras()
     // 12. The species the first half stored.
     if (e.InformaGenero() && p.confirmarGeneroClasFinal() == 1) {
         const std::optional<QString> recusa = RegrasGravacao::ValidaAlteracaoEspecie(
-            c, e.listas.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO")), e.registro.valor(kIdRegistroAbate));
+            c, e.listas.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO")),
+            e.registro.valor(kIdRegistroAbate));
         if (recusa) {
             m_ui.aviso(*recusa, 12);
             e.vConfirmaTransacao = false;
@@ -319,7 +330,9 @@ void GravacaoClassificacao::travaRegistro()
         throw AppError(mensagemRegistroExcluido());
     const bool a = trava.value(0).toInt() == 1;
     const bool b = trava.value(1).toInt() == 1;
-    m_recusadoPorOutraEstacao = e.vBanda == QLatin1String("A") ? a : e.vBanda == QLatin1String("B") ? b : (a || b);
+    m_recusadoPorOutraEstacao = e.vBanda == QLatin1String("A")   ? a
+                                : e.vBanda == QLatin1String("B") ? b
+                                                                 : (a || b);
 }
 
 void GravacaoClassificacao::ValidaSequenciaBandas()
@@ -341,8 +354,8 @@ void GravacaoClassificacao::ValidaSequenciaBandas()
             ultima.sequenciaAbate = pesada.valor(0, QStringLiteral("SEQUENCIA_ABATE"));
         }
     }
-    const std::optional<QString> falha =
-        RegrasGravacao::SequenciaBandas(ultima, e.registro.valor(QStringLiteral("SEQUENCIA_ABATE")), e.vBanda);
+    const std::optional<QString> falha = RegrasGravacao::SequenciaBandas(
+        ultima, e.registro.valor(QStringLiteral("SEQUENCIA_ABATE")), e.vBanda);
     if (falha)
         throw AppError(*falha);
 }
@@ -363,40 +376,45 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     // 1. The values shown, resolved.
     QVariant qualidade;
     if (p.utilizaClassAutoCarcaca() == 1)
-        qualidade = resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), QStringLiteral("ID_QUALIDADE_CARCACA"),
-                             QStringLiteral("ID_CLASSIFICACAO"),
+        qualidade = resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
+                             QStringLiteral("ID_QUALIDADE_CARCACA"), QStringLiteral("ID_CLASSIFICACAO"),
                              cds.value(bandaB ? QStringLiteral("ID_CLASSIFICACAO_AUTO_B")
                                               : QStringLiteral("ID_CLASSIFICACAO_AUTO")));
     else
-        qualidade = resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), QStringLiteral("ID_QUALIDADE_CARCACA"),
-                             kDescricao, l.Q_Qualidade.valor(kDescricao));
-    QVariant especie = resolver(c, QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kDescricao,
-                                l.Q_Especie.valor(kDescricao), QStringLiteral("ATIVO = 1"));
-    const QVariant destino = resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"),
-                                      QStringLiteral("ID_TIPIFICACAO_GADO"), kDescricao, l.Q_Tipificacao.valor(kDescricao));
+        qualidade =
+            resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), QStringLiteral("ID_QUALIDADE_CARCACA"),
+                     kDescricao, l.Q_Qualidade.valor(kDescricao));
+    QVariant especie =
+        resolver(c, QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kDescricao,
+                 l.Q_Especie.valor(kDescricao), QStringLiteral("ATIVO = 1"));
+    const QVariant destino =
+        resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"), QStringLiteral("ID_TIPIFICACAO_GADO"),
+                 kDescricao, l.Q_Tipificacao.valor(kDescricao));
     const QVariant tipificacaoCarcaca =
-        resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"), kDescricao,
-                 l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1"));
+        resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"),
+                 kDescricao, l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1"));
     e.vEndereco = resolver(c, QStringLiteral("KOLMA_MAT.ENDERECO_ALMOXARIFADO"),
                            QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), kDescricao, m_tela.textoEndereco());
-    QVariant idade =
-        resolver(c, QStringLiteral("KOLMA_PEC.IDADE"), QStringLiteral("ID_IDADE"), kDescricao, l.Q_Idade.valor(kDescricao));
+    QVariant idade = resolver(c, QStringLiteral("KOLMA_PEC.IDADE"), QStringLiteral("ID_IDADE"), kDescricao,
+                              l.Q_Idade.valor(kDescricao));
 
     // 2. Position of the address.
-    if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco && !validaPosicaoEndereco())
+    if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco &&
+        !validaPosicaoEndereco())
         throw SilentAbort();
 
     // 3. No species shown: the record's, with the first age band of it.
     if (especie.isNull()) {
         l.abrirEspecies(cds.value(QStringLiteral("ID_LOTE_ABATE")), p.confirmarGeneroClasFinal(),
-                        cds.value(QStringLiteral("SEXO")).toString(), cds.value(QStringLiteral("ID_ESPECIE")));
+                        cds.value(QStringLiteral("SEXO")).toString(),
+                        cds.value(QStringLiteral("ID_ESPECIE")));
         especie = l.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO")); // the age list followed it
         idade = l.Q_Idade.valor(0, QStringLiteral("ID_IDADE"));
     }
 
     // 4, 5. Every value must be there.
-    if (destino.isNull() || tipificacaoCarcaca.isNull() || qualidade.isNull() || (painelIdade && idade.isNull()) ||
-        (campoEndereco && e.vEndereco.isNull())) {
+    if (destino.isNull() || tipificacaoCarcaca.isNull() || qualidade.isNull() ||
+        (painelIdade && idade.isNull()) || (campoEndereco && e.vEndereco.isNull())) {
         m_ui.avisoFixo(QStringLiteral("Informe Todas as Classificações !"));
         throw SilentAbort();
     }
@@ -431,9 +449,9 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
             RegrasGravacao::IdadeDocumento documento;
             documento.idadeMeses = dia.valor(QStringLiteral("IDADE_MESES")).toDouble();
             documento.idIdadeDocumento = dia.valor(QStringLiteral("ID_IDADE"));
-            if (!RegrasGravacao::IdadeDocumentoConfere(documento, faixa,
-                                                       p.inteiro(QStringLiteral("UTILIZA_TOLERANCIA_DESCL_IDADE")),
-                                                       p.valor(QStringLiteral("TOLERANCIA_MES")).toDouble()))
+            if (!RegrasGravacao::IdadeDocumentoConfere(
+                    documento, faixa, p.inteiro(QStringLiteral("UTILIZA_TOLERANCIA_DESCL_IDADE")),
+                    p.valor(QStringLiteral("TOLERANCIA_MES")).toDouble()))
                 RegrasGravacao::InsereAnomalia(c, idRegistro, motivo, e.vBanda);
         }
     }
@@ -449,11 +467,14 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     // 8. Chronology of the eligibility.
     const QString motivoCronologia = cds.value(QStringLiteral("MOTIVO_DESCLASS_CRONOLOGIA")).toString();
     if (p.texto(QStringLiteral("PONTO_DESCLASS_CRONOLOGIA")) == QLatin1String("FIN") &&
-        numero(cds.value(QStringLiteral("EXIGENCIA_CRONOLOGIA"))) == 1 && !motivoCronologia.isEmpty() && idadeMudou) {
+        numero(cds.value(QStringLiteral("EXIGENCIA_CRONOLOGIA"))) == 1 && !motivoCronologia.isEmpty() &&
+        idadeMudou) {
         const RegrasGravacao::FaixaIdade faixa = faixaEscolhida();
         if (RegrasGravacao::CronologiaForaDaFaixa(cds.value(QStringLiteral("MES_MININO_CRONOLOGIA")),
-                                                  cds.value(QStringLiteral("MES_MAXIMO_CRONOLOGIA")), faixa.mesesFim)) {
-            e.consultas.abrirMotivoDesclassifica(motivoCronologia, numero(cds.value(QStringLiteral("ID_DESTINO_ABATE"))));
+                                                  cds.value(QStringLiteral("MES_MAXIMO_CRONOLOGIA")),
+                                                  faixa.mesesFim)) {
+            e.consultas.abrirMotivoDesclassifica(motivoCronologia,
+                                                 numero(cds.value(QStringLiteral("ID_DESTINO_ABATE"))));
             const ListaDados& md = e.consultas.Q_MotivoDesclassifica;
             if (md.linhas() > 0 && numero(md.valor(QStringLiteral("DESCLASSIFICA"))) == 1) {
                 RegrasGravacao::ExcluiAnomalias(c, idRegistro, motivoCronologia);
@@ -533,9 +554,8 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
         if (classe > 0)
             m_classePesagem = classe;
         if (e.RacaControlaClassificacao(numero(cds.value(QStringLiteral("ID_RACA"))))) {
-            const QVariant nomenclatura =
-                VinculoPesagem::BuscaNomenclatura(c, e.empresa(), dados.idEspecie, dados.idIdade, dados.idQualidade,
-                                                  m_classePesagem);
+            const QVariant nomenclatura = VinculoPesagem::BuscaNomenclatura(
+                c, e.empresa(), dados.idEspecie, dados.idIdade, dados.idQualidade, m_classePesagem);
             if (!nomenclatura.isNull())
                 cds.setValue(QStringLiteral("ID_NOMENCLATURA_ABATE"), nomenclatura);
         }
@@ -588,7 +608,8 @@ void GravacaoClassificacao::ClassificacaoAutomatica()
         const RegistroAbate& r = e.registro;
         if (numero(r.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO"))) != 0 &&
             (e.vBanda == QLatin1String("A") || e.vBanda == QLatin1String("AB")))
-            e.listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), r.valor(QStringLiteral("ID_QUALIDADE")));
+            e.listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"),
+                                           r.valor(QStringLiteral("ID_QUALIDADE")));
         if (numero(r.valor(QStringLiteral("ID_CLASSIFICACAO_AUTO_B"))) != 0 && e.vBanda == QLatin1String("B"))
             e.listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"),
                                            r.valor(QStringLiteral("ID_QUALIDADE_B")));

@@ -50,9 +50,9 @@ public:
     OcorrenciasPendentes ocorrencias;
 
     // --- Seams for later steps; empty ones are skipped -----------------------------------
-    std::function<bool()> validaEnderecos;             // reading check 11: false stops the save
-    std::function<bool()> validaPosicaoEndereco;       // record validation 2: false cancels
-    std::function<bool()> validaCapacidadeCamara;      // record validation 11: false cancels
+    std::function<bool()> validaEnderecos;        // reading check 11: false stops the save
+    std::function<bool()> validaPosicaoEndereco;  // record validation 2: false cancels
+    std::function<bool()> validaCapacidadeCamara; // record validation 11: false cancels
     std::function<void(const QVariant&, const QVariant&)> enderecoDaPesagem; // weighing's addresses (A, B)
     std::function<int()> codigoAlmoxarifado;           // storage code of the chosen address
     std::function<void()> validaDestinoCamara;         // after post; may clear vConfirmaTransacao

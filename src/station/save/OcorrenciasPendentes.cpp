@@ -14,7 +14,8 @@ int OcorrenciasPendentes::procurar(const QVariant& idOcorrenciaQualidade, const 
 {
     for (int i = 0; i < m_linhas.size(); ++i) {
         const Linha& linha = m_linhas.at(i);
-        if (linha.banda == banda && linha.idOcorrenciaQualidade.toLongLong() == idOcorrenciaQualidade.toLongLong())
+        if (linha.banda == banda &&
+            linha.idOcorrenciaQualidade.toLongLong() == idOcorrenciaQualidade.toLongLong())
             return i;
     }
     return -1;
@@ -69,16 +70,18 @@ void OcorrenciasPendentes::limpar()
     Q_EMIT alterada();
 }
 
-void OcorrenciasPendentes::inserir(Connection& connection, const QVariant& idRegistroAbate, const QString& vBanda)
+void OcorrenciasPendentes::inserir(Connection& connection, const QVariant& idRegistroAbate,
+                                   const QString& vBanda)
 {
     while (!m_linhas.isEmpty()) {
         const Linha linha = m_linhas.takeFirst();
         Q_EMIT alterada();
-        Query insert(connection, QStringLiteral("INSERT INTO KOLMA_PEC.REGISTRO_ABATE_OCORRENCIA\n"
-                                                "  (ID_REGISTRO_ABATE_OCORRENCIA, ID_REGISTRO_ABATE,\n"
-                                                "   ID_OCORRENCIA_QUALIDADE, BANDA)\n"
-                                                "VALUES (nextval('KOLMA_PEC.SQ_REGISTRO_ABATE_OCORRENCIA'),\n"
-                                                "        :ID_REGISTRO_ABATE, :ID_OCORRENCIA_QUALIDADE, :BANDA)"));
+        Query insert(connection,
+                     QStringLiteral("INSERT INTO KOLMA_PEC.REGISTRO_ABATE_OCORRENCIA\n"
+                                    "  (ID_REGISTRO_ABATE_OCORRENCIA, ID_REGISTRO_ABATE,\n"
+                                    "   ID_OCORRENCIA_QUALIDADE, BANDA)\n"
+                                    "VALUES (nextval('KOLMA_PEC.SQ_REGISTRO_ABATE_OCORRENCIA'),\n"
+                                    "        :ID_REGISTRO_ABATE, :ID_OCORRENCIA_QUALIDADE, :BANDA)"));
         insert.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
         insert.bind(QStringLiteral("ID_OCORRENCIA_QUALIDADE"), linha.idOcorrenciaQualidade);
         const bool inteira = vBanda == QLatin1String("AB");

@@ -2,19 +2,21 @@
 
 #include "data/Query.h"
 
-std::optional<QString> RegrasGravacao::ValidaAlteracaoEspecie(Connection& connection, const QVariant& idEspecie,
+std::optional<QString> RegrasGravacao::ValidaAlteracaoEspecie(Connection& connection,
+                                                              const QVariant& idEspecie,
                                                               const QVariant& idRegistroAbate)
 {
-    Query query(connection, QStringLiteral(" select r.id_especie  \n"
-                                           "       ,case when r.classificado = 1 then 'Banda A'\n"
-                                           "    else 'Banda B'\n"
-                                           "      end banda_classificada \n"
-                                           "   from kolma_pec.registro_abate r\n"
-                                           "       ,kolma_pec.parametros p\n"
-                                           "  where r.codigo_empresa = p.codigo_empresa \n"
-                                           "    and p.utiliza_desclassificacao_banda = 1 \n"
-                                           "    and r.id_registro_abate = :id_registro_abate \n"
-                                           "    and ((r.classificado = 1) or (r.classificado_banda_b = 1)) "));
+    Query query(connection,
+                QStringLiteral(" select r.id_especie  \n"
+                               "       ,case when r.classificado = 1 then 'Banda A'\n"
+                               "    else 'Banda B'\n"
+                               "      end banda_classificada \n"
+                               "   from kolma_pec.registro_abate r\n"
+                               "       ,kolma_pec.parametros p\n"
+                               "  where r.codigo_empresa = p.codigo_empresa \n"
+                               "    and p.utiliza_desclassificacao_banda = 1 \n"
+                               "    and r.id_registro_abate = :id_registro_abate \n"
+                               "    and ((r.classificado = 1) or (r.classificado_banda_b = 1)) "));
     query.bind(QStringLiteral("id_registro_abate"), idRegistroAbate);
     query.exec();
     if (!query.next())
@@ -23,10 +25,12 @@ std::optional<QString> RegrasGravacao::ValidaAlteracaoEspecie(Connection& connec
     if (stored.isNull() || idEspecie.isNull() || stored.toLongLong() == idEspecie.toLongLong())
         return std::nullopt;
     return QStringLiteral("Atenção a espécie não pode ser alterada porque a ") +
-           query.value(QStringLiteral("BANDA_CLASSIFICADA")).toString() + QStringLiteral(" já foi classificada.");
+           query.value(QStringLiteral("BANDA_CLASSIFICADA")).toString() +
+           QStringLiteral(" já foi classificada.");
 }
 
-std::optional<QString> RegrasGravacao::SequenciaBandas(const UltimaBanda& ultima, const QVariant& sequenciaRegistro,
+std::optional<QString> RegrasGravacao::SequenciaBandas(const UltimaBanda& ultima,
+                                                       const QVariant& sequenciaRegistro,
                                                        const QString& vBanda)
 {
     const QString faltaA =
@@ -38,8 +42,8 @@ std::optional<QString> RegrasGravacao::SequenciaBandas(const UltimaBanda& ultima
     }
     if (ultima.banda == QLatin1String("A")) {
         if (ultima.sequenciaAbate.toLongLong() != sequenciaRegistro.toLongLong())
-            return QStringLiteral("Atenção! É necessário ler a Etiqueta Sequência ") + ultima.sequenciaAbate.toString() +
-                   QStringLiteral(" Banda \"B\"");
+            return QStringLiteral("Atenção! É necessário ler a Etiqueta Sequência ") +
+                   ultima.sequenciaAbate.toString() + QStringLiteral(" Banda \"B\"");
         return std::nullopt;
     }
     if (vBanda == QLatin1String("B"))
@@ -65,24 +69,27 @@ bool RegrasGravacao::CronologiaForaDaFaixa(const QVariant& mesMinimo, const QVar
            (!mesMaximo.isNull() && mesMaximo.toDouble() < mesesFimEscolhida);
 }
 
-void RegrasGravacao::InsereAnomalia(Connection& connection, const QVariant& idRegistroAbate, const QString& motivo,
-                                    const QString& banda)
+void RegrasGravacao::InsereAnomalia(Connection& connection, const QVariant& idRegistroAbate,
+                                    const QString& motivo, const QString& banda)
 {
-    Query insert(connection, QStringLiteral("INSERT INTO KOLMA_PEC.HISTORICO_ANOMALIA\n"
-                                            "  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,\n"
-                                            "   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA)\n"
-                                            "VALUES (nextval('KOLMA_PEC.SQ_HISTORICO_ANOMALIA'), :ID_REGISTRO_ABATE,\n"
-                                            "        :RESULTADO_CLASSIFICACAO, :MOTIVO_DESCLASSIFICACAO,\n"
-                                            "        COALESCE(:PONTO_CONTROLE, 'CAL' ), COALESCE(:BANDA, 'AB'))"));
+    Query insert(connection,
+                 QStringLiteral("INSERT INTO KOLMA_PEC.HISTORICO_ANOMALIA\n"
+                                "  (ID_HISTORICO_ANOMALIA, ID_REGISTRO_ABATE, RESULTADO_CLASSIFICACAO,\n"
+                                "   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA)\n"
+                                "VALUES (nextval('KOLMA_PEC.SQ_HISTORICO_ANOMALIA'), :ID_REGISTRO_ABATE,\n"
+                                "        :RESULTADO_CLASSIFICACAO, :MOTIVO_DESCLASSIFICACAO,\n"
+                                "        COALESCE(:PONTO_CONTROLE, 'CAL' ), COALESCE(:BANDA, 'AB'))"));
     insert.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
     insert.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), QStringLiteral("NE"));
     insert.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo);
     insert.bind(QStringLiteral("PONTO_CONTROLE"), QStringLiteral("FIN"));
-    insert.bind(QStringLiteral("BANDA"), banda.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(banda));
+    insert.bind(QStringLiteral("BANDA"),
+                banda.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(banda));
     insert.exec();
 }
 
-void RegrasGravacao::ExcluiAnomalias(Connection& connection, const QVariant& idRegistroAbate, const QString& motivo)
+void RegrasGravacao::ExcluiAnomalias(Connection& connection, const QVariant& idRegistroAbate,
+                                     const QString& motivo)
 {
     Query remove(connection, QStringLiteral("DELETE FROM KOLMA_PEC.HISTORICO_ANOMALIA\n"
                                             "WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE\n"

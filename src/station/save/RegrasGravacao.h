@@ -22,8 +22,8 @@ public:
         QString banda; // empty: no row
         QVariant sequenciaAbate;
     };
-    static std::optional<QString> SequenciaBandas(const UltimaBanda& ultima, const QVariant& sequenciaRegistro,
-                                                  const QString& vBanda);
+    static std::optional<QString> SequenciaBandas(const UltimaBanda& ultima,
+                                                  const QVariant& sequenciaRegistro, const QString& vBanda);
 
     // The document's age agrees with the chosen age band: within the band widened by the tolerance,
     // or, without tolerance, the document's own band.
@@ -40,12 +40,14 @@ public:
                                       int utilizaToleranciaDesclIdade, double toleranciaMes);
 
     // Both limits of the eligibility are compared with the chosen band's upper end.
-    static bool CronologiaForaDaFaixa(const QVariant& mesMinimo, const QVariant& mesMaximo, double mesesFimEscolhida);
+    static bool CronologiaForaDaFaixa(const QVariant& mesMinimo, const QVariant& mesMaximo,
+                                      double mesesFimEscolhida);
 
     // One anomaly of the half: result "NE", control point "FIN".
     static void InsereAnomalia(Connection& connection, const QVariant& idRegistroAbate, const QString& motivo,
                                const QString& banda);
-    static void ExcluiAnomalias(Connection& connection, const QVariant& idRegistroAbate, const QString& motivo);
+    static void ExcluiAnomalias(Connection& connection, const QVariant& idRegistroAbate,
+                                const QString& motivo);
 
     static QString motivoIdadeDocumento() { return QStringLiteral("I#D.I.A."); }
 };

@@ -13,10 +13,12 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
 {
     // A whole carcass read at a per-half plant takes only a free weighing, as half A does: read
     // literally it would take one that another carcass already holds.
-    const QString banda = entrada.utilizaDesclassificacaoBanda == 1
-                              ? QStringLiteral("                      and ( ( (:banda = 'B')  AND (COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
-                                               "                            OR (:banda IN ('A', 'AB'))    )\n")
-                              : QString();
+    const QString banda =
+        entrada.utilizaDesclassificacaoBanda == 1
+            ? QStringLiteral("                      and ( ( (:banda = 'B')  AND "
+                             "(COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
+                             "                            OR (:banda IN ('A', 'AB'))    )\n")
+            : QString();
     // Half B of a record whose half A linked a weighing takes that one: with stations classifying
     // carcasses of one lot side by side, "the oldest weighing whose half B is open" is another
     // carcass's.
@@ -24,35 +26,35 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
                          entrada.idCarcacaPesagemRegistro != 0;
     // Stations saving carcasses of one lot at once each lock the weighing they take and skip the
     // ones others hold, so no two take the same one and none waits for another.
-    const QString sql = QStringLiteral(
-        "SELECT C.ID_CARCACA_PESAGEM,\n"
-        "       C.ID_CLASSIFICACAO_PESAGEM,\n"
-        "       C.NOME_TERMINAL,\n"
-        "       C.PESO1,\n"
-        "       C.PESO2,\n"
-        "       COALESCE(P.TERMINAL_DIF,0) TERMINAL_DIF,\n"
-        "       C.ID_ENDERECO_ALMOXARIFADO,\n"
-        "       C.ID_ENDERECO_ALMOXARIFADO_B\n"
-        "  FROM KOLMA_PEC.CARCACA_PESAGEM C,\n"
-        "       KOLMA_PCP.PARAMETRO_BALANCA P\n"
-        " WHERE C.ID_LOTE_ABATE  = :ID_LOTE_ABATE\n"
-        "   AND C.NOME_TERMINAL  = P.ESTACAO\n"
-        "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-        "   AND COALESCE(C.LOCAL_PESAGEM_DIF, 'A') NOT IN ('D', 'B' )\n"
-        "   AND EXISTS (SELECT 1\n"
-        "                 FROM KOLMA_PCP.PARAMETRO_BALANCA P1\n"
-        "                WHERE P1.ESTACAO        = :NOME_COMPUTADOR\n"
-        "                  AND P1.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-        "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
-        "   AND NOT EXISTS (SELECT 1\n"
-        "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n") +
-                        banda +
-                        QStringLiteral("                  )\n") +
-                        (propria ? QStringLiteral("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM_REGISTRO\n") : QString()) +
-                        QStringLiteral(" ORDER BY C.ID_CARCACA_PESAGEM\n"
-                                       " LIMIT 1\n"
-                                       "   FOR UPDATE OF C SKIP LOCKED");
+    const QString sql =
+        QStringLiteral("SELECT C.ID_CARCACA_PESAGEM,\n"
+                       "       C.ID_CLASSIFICACAO_PESAGEM,\n"
+                       "       C.NOME_TERMINAL,\n"
+                       "       C.PESO1,\n"
+                       "       C.PESO2,\n"
+                       "       COALESCE(P.TERMINAL_DIF,0) TERMINAL_DIF,\n"
+                       "       C.ID_ENDERECO_ALMOXARIFADO,\n"
+                       "       C.ID_ENDERECO_ALMOXARIFADO_B\n"
+                       "  FROM KOLMA_PEC.CARCACA_PESAGEM C,\n"
+                       "       KOLMA_PCP.PARAMETRO_BALANCA P\n"
+                       " WHERE C.ID_LOTE_ABATE  = :ID_LOTE_ABATE\n"
+                       "   AND C.NOME_TERMINAL  = P.ESTACAO\n"
+                       "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                       "   AND COALESCE(C.LOCAL_PESAGEM_DIF, 'A') NOT IN ('D', 'B' )\n"
+                       "   AND EXISTS (SELECT 1\n"
+                       "                 FROM KOLMA_PCP.PARAMETRO_BALANCA P1\n"
+                       "                WHERE P1.ESTACAO        = :NOME_COMPUTADOR\n"
+                       "                  AND P1.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                       "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
+                       "   AND NOT EXISTS (SELECT 1\n"
+                       "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                       "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n") +
+        banda + QStringLiteral("                  )\n") +
+        (propria ? QStringLiteral("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM_REGISTRO\n")
+                 : QString()) +
+        QStringLiteral(" ORDER BY C.ID_CARCACA_PESAGEM\n"
+                       " LIMIT 1\n"
+                       "   FOR UPDATE OF C SKIP LOCKED");
     // The lock is taken after the statement's snapshot: a station that linked the weighing and
     // committed in between is only seen by a new statement, which then also skips it.
     const QString sqlTomada = QStringLiteral("SELECT 1\n"
@@ -135,32 +137,36 @@ int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao&
     }
 
     const bool bandaB = dados.banda == QLatin1String("B");
-    Query update(connection,
-                 QStringLiteral(
-                     "UPDATE kolma_pec.carcaca_pesagem\n"
-                     "   SET ID_ESPECIE_GADO           = :ID_ESPECIE_GADO,\n"
-                     "       ID_TIPIFICACAO_GADO       = CASE :BANDA WHEN 'A' THEN :ID_TIPIFICACAO_GADO WHEN 'AB' THEN "
-                     ":ID_TIPIFICACAO_GADO ELSE ID_TIPIFICACAO_GADO END,\n"
-                     "       ID_TIPIFICACAO_CARCACA    = :ID_TIPIFICACAO_CARCACA,\n"
-                     "       ID_QUALIDADE_CARCACA      = :ID_QUALIDADE_CARCACA,\n"
-                     "       ID_ENDERECO_ALMOXARIFADO  = CASE :BANDA WHEN 'A' THEN :ID_ENDERECO_ALMOXARIFADO WHEN 'AB' "
-                     "THEN :ID_ENDERECO_ALMOXARIFADO ELSE ID_ENDERECO_ALMOXARIFADO END,\n"
-                     "       ID_CLASSIFICACAO_PESAGEM  = CASE :ID_CLASSIFICACAO WHEN 0 THEN ID_CLASSIFICACAO_PESAGEM "
-                     "ELSE :ID_CLASSIFICACAO END,\n"
-                     "       CODIGO_ALMOXARIFADO       = CASE :CODIGO_ALMOXARIFADO WHEN 0 THEN CODIGO_ALMOXARIFADO "
-                     "ELSE :CODIGO_ALMOXARIFADO END,\n"
-                     "       ID_IDADE                  = :ID_IDADE,\n"
-                     "       ID_ENDERECO_ALMOXARIFADO_B  = CASE :BANDA WHEN 'B' THEN :ID_ENDERECO_ALMOXARIFADO_B ELSE "
-                     "ID_ENDERECO_ALMOXARIFADO END,\n"
-                     "       ID_TIPIFICACAO_GADO_B       = CASE :BANDA WHEN 'B' THEN :ID_TIPIFICACAO_GADO_B ELSE "
-                     "ID_TIPIFICACAO_GADO END\n"
-                     " WHERE id_carcaca_pesagem = :id_carcaca_pesagem"));
+    Query update(
+        connection,
+        QStringLiteral(
+            "UPDATE kolma_pec.carcaca_pesagem\n"
+            "   SET ID_ESPECIE_GADO           = :ID_ESPECIE_GADO,\n"
+            "       ID_TIPIFICACAO_GADO       = CASE :BANDA WHEN 'A' THEN :ID_TIPIFICACAO_GADO WHEN 'AB' "
+            "THEN "
+            ":ID_TIPIFICACAO_GADO ELSE ID_TIPIFICACAO_GADO END,\n"
+            "       ID_TIPIFICACAO_CARCACA    = :ID_TIPIFICACAO_CARCACA,\n"
+            "       ID_QUALIDADE_CARCACA      = :ID_QUALIDADE_CARCACA,\n"
+            "       ID_ENDERECO_ALMOXARIFADO  = CASE :BANDA WHEN 'A' THEN :ID_ENDERECO_ALMOXARIFADO WHEN "
+            "'AB' "
+            "THEN :ID_ENDERECO_ALMOXARIFADO ELSE ID_ENDERECO_ALMOXARIFADO END,\n"
+            "       ID_CLASSIFICACAO_PESAGEM  = CASE :ID_CLASSIFICACAO WHEN 0 THEN ID_CLASSIFICACAO_PESAGEM "
+            "ELSE :ID_CLASSIFICACAO END,\n"
+            "       CODIGO_ALMOXARIFADO       = CASE :CODIGO_ALMOXARIFADO WHEN 0 THEN CODIGO_ALMOXARIFADO "
+            "ELSE :CODIGO_ALMOXARIFADO END,\n"
+            "       ID_IDADE                  = :ID_IDADE,\n"
+            "       ID_ENDERECO_ALMOXARIFADO_B  = CASE :BANDA WHEN 'B' THEN :ID_ENDERECO_ALMOXARIFADO_B ELSE "
+            "ID_ENDERECO_ALMOXARIFADO END,\n"
+            "       ID_TIPIFICACAO_GADO_B       = CASE :BANDA WHEN 'B' THEN :ID_TIPIFICACAO_GADO_B ELSE "
+            "ID_TIPIFICACAO_GADO END\n"
+            " WHERE id_carcaca_pesagem = :id_carcaca_pesagem"));
     update.bind(QStringLiteral("BANDA"), dados.banda);
     update.bind(QStringLiteral("ID_ESPECIE_GADO"), dados.idEspecie);
     update.bind(QStringLiteral("ID_TIPIFICACAO_CARCACA"), dados.idTipificacaoCarcaca);
     update.bind(QStringLiteral("ID_QUALIDADE_CARCACA"), bandaB ? dados.idQualidadeB : dados.idQualidade);
     // Half B without an address leaves the weighing's address empty, as the record's is.
-    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), bandaB ? dados.idEnderecoAlmoxarifadoB : QVariant(0));
+    update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"),
+                bandaB ? dados.idEnderecoAlmoxarifadoB : QVariant(0));
     update.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"),
                 bandaB ? QVariant(0) : dados.idEnderecoAlmoxarifado);
     update.bind(QStringLiteral("ID_TIPIFICACAO_GADO_B"), bandaB ? dados.idTipificacaoB : QVariant(0));
@@ -173,9 +179,9 @@ int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao&
     return classe;
 }
 
-QVariant VinculoPesagem::BuscaNomenclatura(Connection& connection, int codigoEmpresa, const QVariant& idEspecie,
-                                           const QVariant& idIdade, const QVariant& idQualidade,
-                                           int idClassificacaoPesagem)
+QVariant VinculoPesagem::BuscaNomenclatura(Connection& connection, int codigoEmpresa,
+                                           const QVariant& idEspecie, const QVariant& idIdade,
+                                           const QVariant& idQualidade, int idClassificacaoPesagem)
 {
     Query query(connection, QStringLiteral("select id_nomenclatura_abate\n"
                                            "  from kolma_pec.nomenclatura_abate\n"

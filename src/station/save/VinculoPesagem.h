@@ -14,9 +14,9 @@ public:
 
     struct Entrada {
         int idLoteAbate = 0;
-        QString banda;          // "A", "B" or "AB"
+        QString banda; // "A", "B" or "AB"
         int codigoEmpresa = 0;
-        QString estacao;        // this workstation's name
+        QString estacao; // this workstation's name
         int utilizaDesclassificacaoBanda = 0;
         int modoClassificacaoFinal = 0;
         int idCarcacaPesagemRegistro = 0; // the weighing the record already holds (its half A's), 0 when none
@@ -42,7 +42,7 @@ public:
         QString banda;
         QVariant idCarcacaPesagem;
         QVariant idEspecie;
-        QVariant idTipificacao;   // half A / whole carcass destination
+        QVariant idTipificacao; // half A / whole carcass destination
         QVariant idTipificacaoB;
         QVariant idTipificacaoCarcaca;
         QVariant idQualidade;
@@ -62,7 +62,13 @@ public:
                                       const QVariant& idIdade, const QVariant& idQualidade,
                                       int idClassificacaoPesagem);
 
-    static QString mensagemDIF() { return QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! "); }
-    static QString mensagemSegundaBanda() { return QStringLiteral("Atenção! Aguarde a pesagem da segunda banda ! "); }
+    static QString mensagemDIF()
+    {
+        return QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! ");
+    }
+    static QString mensagemSegundaBanda()
+    {
+        return QStringLiteral("Atenção! Aguarde a pesagem da segunda banda ! ");
+    }
     static QString mensagemSemPesagem() { return QStringLiteral("Atenção! Aguarde a pesagem da carcaça ! "); }
 };

@@ -4,12 +4,12 @@
 #include "data/Rotinas7.h"
 #include "forms/TF_Mensagem7.h"
 #include "forms/TF_VerificaSenha.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderCommand.h"
 #include "station/input/ReaderPacket.h"
 #include "station/input/RegrasEntrada.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,13 +36,15 @@ void TrazerJanelaFrente(QWidget* janela)
 } // namespace
 
 EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
-    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form), m_manual(form) {
+    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form), m_manual(form)
+{
     connect(m_leitor, &LeitorSerialEstacao::pacoteRecebido, this,
             &EntradaIdentificacao::ProcessarPacoteLeitor);
     connect(m_form.CheckBoxManual, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(false); });
     connect(m_form.CheckBoxEtiqueta, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(true); });
     connect(m_form.TimerLeitorUSB, &QTimer::timeout, this, &EntradaIdentificacao::TimerLeitorUSBTimer);
-    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this, &EntradaIdentificacao::TimerFocoAutomaticoTimer);
+    connect(m_form.TimerFocoAutomatico, &QTimer::timeout, this,
+            &EntradaIdentificacao::TimerFocoAutomaticoTimer);
     m_form.EditCracha->installEventFilter(this);
     ligarPorta();
 }
@@ -87,8 +89,7 @@ bool EntradaIdentificacao::FormKeyPress(QKeyEvent* event, QWidget* ativo)
     const int key = event->key();
     EstacaoClassificacao& e = m_form.estacao();
 
-    if (ctrl && shift && !alt &&
-        (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
+    if (ctrl && shift && !alt && (key == Qt::Key_D || (key == Qt::Key_4 && (mods & Qt::KeypadModifier)))) {
         alterarDataAbate();
         return true;
     }
@@ -184,7 +185,8 @@ bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
 {
     const EstacaoClassificacao& e = m_form.estacao();
     const bool manual = m_form.CheckBoxManual->isChecked();
-    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual && event->matches(QKeySequence::Paste)) {
+    if (e.parametroPeriferico.TipoLeitor == QStringLiteral("L") && !manual &&
+        event->matches(QKeySequence::Paste)) {
         QGuiApplication::clipboard()->clear();
         return true;
     }
@@ -374,7 +376,8 @@ void EntradaIdentificacao::ExecutarComando(const QString& codigo)
         }
 
         const bool painel = m_form.pnlOcorrenciasQualidades->isVisible();
-        const bool exclusao = modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
+        const bool exclusao =
+            modoExclusaoOcorrenciaAtivo ? modoExclusaoOcorrenciaAtivo() : e.ModoExclusaoOcorrenciaAtivo;
         switch (c.step) {
         case ReaderCommand::Step::AtivarExclusaoOcorrencia:
             if (painel && !exclusao && ativaDesativaModoExclusaoOcorrencia)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "station/screen/EntradaManual.h"
 #include "station/input/KeyboardCodeCollector.h"
+#include "station/screen/EntradaManual.h"
 #include "station/screen/LeitorSerialEstacao.h"
 #include "station/screen/SeletorListas.h"
 
@@ -60,7 +60,8 @@ public:
     static QString mensagemSemPermissao() { return EntradaManual::mensagemSemPermissao(); }
     static QString mensagemConfirmarGenero() { return EntradaManual::mensagemConfirmarGenero(); }
     static QString mensagemOcorrenciaNaoLocalizada();
-    static QString mensagemFalhaLeitor(const QString& detalhe) {
+    static QString mensagemFalhaLeitor(const QString& detalhe)
+    {
         return LeitorSerialEstacao::mensagemFalhaLeitor(detalhe);
     }
 

@@ -3,9 +3,9 @@
 #include "data/AppError.h"
 #include "forms/TF_Mensagem7.h"
 #include "forms/TF_VerificaSenha.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/input/RegrasEntrada.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,19 +13,22 @@
 
 EntradaManual::EntradaManual(TF_ClassificacaoFinal& form) : m_form(form) {}
 
-QString EntradaManual::mensagemSemPermissao() {
+QString EntradaManual::mensagemSemPermissao()
+{
     return QStringLiteral(
         "\rUsuário sem permissão para digitação manual de Crachá! \rVerifique as permissões no "
         "cadastro de funcionário!");
 }
 
-QString EntradaManual::mensagemConfirmarGenero() {
+QString EntradaManual::mensagemConfirmarGenero()
+{
     return QStringLiteral(
         "Atenção Confimar Gênero na classificação está ativo é necessário bipar e etiqueta, "
         "confirmar o gênero e acionar o F9");
 }
 
-void EntradaManual::CheckBoxManualClick(bool impressaoAutomatica) {
+void EntradaManual::CheckBoxManualClick(bool impressaoAutomatica)
+{
     EstacaoClassificacao& e = m_form.estacao();
     if (impressaoAutomatica && e.Q_Parametros.confirmarGeneroClasFinal() == 1)
         m_form.aviso(mensagemConfirmarGenero(), 8);

@@ -1,8 +1,8 @@
 #include "station/screen/InicioEstacao.h"
 
 #include "forms/TF_Mensagem7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -14,7 +14,8 @@
 
 InicioEstacao::InicioEstacao(TF_ClassificacaoFinal& form) : m_form(form) {}
 
-void InicioEstacao::executar() {
+void InicioEstacao::executar()
+{
     EstacaoClassificacao& e = m_form.estacao();
     try {
         e.progresso.TimerClassificados.stop();

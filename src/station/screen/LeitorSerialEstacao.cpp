@@ -2,10 +2,10 @@
 
 #include "forms/TF_Mensagem7.h"
 #include "platform/ReaderPort.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/input/ReaderPortConfigurator.h"
-#include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/input/TF_ConfiguraLeitor.h"
+#include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -16,18 +16,21 @@ const QString kLeitorAtivado = QStringLiteral("Leitor Ativado");
 const QString kLeitorDesativado = QStringLiteral("Leitor Desativado");
 } // namespace
 
-LeitorSerialEstacao::LeitorSerialEstacao(TF_ClassificacaoFinal& form) : QObject(&form), m_form(form) {
+LeitorSerialEstacao::LeitorSerialEstacao(TF_ClassificacaoFinal& form) : QObject(&form), m_form(form)
+{
     connect(m_form.B_Porta, &QToolButton::clicked, this, &LeitorSerialEstacao::B_PortaClick);
 }
 
-QString LeitorSerialEstacao::mensagemFalhaLeitor(const QString& detalhe) {
+QString LeitorSerialEstacao::mensagemFalhaLeitor(const QString& detalhe)
+{
     QString texto = QStringLiteral("Leitor serial desconectado ou com falha");
     if (!detalhe.trimmed().isEmpty())
         texto += QStringLiteral(" (") + detalhe.trimmed() + QLatin1Char(')');
     return texto + QStringLiteral(".\rVerifique o leitor e use \"Configurar\" para ativá-lo novamente.");
 }
 
-void LeitorSerialEstacao::ligarPorta() {
+void LeitorSerialEstacao::ligarPorta()
+{
     ReaderPort& porta = m_form.ComPortLeitor();
     connect(&porta, &ReaderPort::packetReceived, this, &LeitorSerialEstacao::pacoteRecebido,
             Qt::UniqueConnection);
@@ -37,7 +40,8 @@ void LeitorSerialEstacao::ligarPorta() {
     acenderLed(porta.isOpen());
 }
 
-void LeitorSerialEstacao::acenderLed(bool aceso) {
+void LeitorSerialEstacao::acenderLed(bool aceso)
+{
     m_form.ComLed1->setToolTip(aceso ? kLeitorAtivado : kLeitorDesativado);
     m_form.ComLed1->setProperty("aceso", aceso);
     m_form.ComLed1->setStyleSheet(
@@ -45,13 +49,15 @@ void LeitorSerialEstacao::acenderLed(bool aceso) {
               : QStringLiteral("border-radius: 9px; border: 1px solid #404040; background: #305030;"));
 }
 
-void LeitorSerialEstacao::falhaLeitor(const QString& detalhe) {
+void LeitorSerialEstacao::falhaLeitor(const QString& detalhe)
+{
     // The port is closed already; the operator reopens it with "Configurar".
     acenderLed(false);
     TF_Mensagem7::MostrarMensagem(&m_form, mensagemFalhaLeitor(detalhe), 14);
 }
 
-void LeitorSerialEstacao::AbrirLeitor() {
+void LeitorSerialEstacao::AbrirLeitor()
+{
     const TParametrizacaoPeriferico& p = m_form.estacao().parametroPeriferico;
     if (p.leitorSerial()) {
         const ReaderPortConfigurator::Result r =
@@ -62,7 +68,8 @@ void LeitorSerialEstacao::AbrirLeitor() {
     m_form.ConfigurarModoEntrada();
 }
 
-void LeitorSerialEstacao::B_PortaClick() {
+void LeitorSerialEstacao::B_PortaClick()
+{
     if (!m_form.B_Porta->isEnabled())
         return;
     try {

@@ -1,8 +1,8 @@
 #include "station/screen/ListasTela.h"
 
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/lookups/ListaDadosModel.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -11,7 +11,8 @@
 #include <QMessageBox>
 #include <QTableView>
 
-ListasTela::ListasTela(TF_ClassificacaoFinal& form) : QObject(&form), m_form(form) {
+ListasTela::ListasTela(TF_ClassificacaoFinal& form) : QObject(&form), m_form(form)
+{
     EstacaoClassificacao& e = m_form.estacao();
     ligarPar(e.listas.Q_Especie, m_form.DBEditEspecie, m_form.DBLookupComboBox1,
              QStringLiteral("ID_ESPECIE_GADO"), QStringLiteral("DESCRICAO"));
@@ -57,7 +58,8 @@ ListasTela::ListasTela(TF_ClassificacaoFinal& form) : QObject(&form), m_form(for
 }
 
 void ListasTela::ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo, const QString& chave,
-                          const QString& texto) {
+                          const QString& texto)
+{
     combo->setModel(new ListaDadosModel(&lista, {{texto, {}}}, chave, combo));
     connect(&lista, &ListaDados::linhaMudou, this, [&lista, campo, combo, texto] {
         const QSignalBlocker bloqueio(combo);
@@ -76,7 +78,8 @@ void ListasTela::ligarPar(ListaDados& lista, QLineEdit* campo, QComboBox* combo,
     });
 }
 
-void ListasTela::ligarGrade(ListaDados& lista, QTableView* grade) {
+void ListasTela::ligarGrade(ListaDados& lista, QTableView* grade)
+{
     connect(&lista, &ListaDados::linhaMudou, grade, [&lista, grade] {
         if (lista.linhaAtual() < 0)
             return;
@@ -92,7 +95,8 @@ void ListasTela::ligarGrade(ListaDados& lista, QTableView* grade) {
             });
 }
 
-void ListasTela::mostrarRegistro() {
+void ListasTela::mostrarRegistro()
+{
     const RegistroAbate& r = m_form.estacao().registro;
     const auto mostrar = [&r](QLabel* label, const char* coluna) {
         const QVariant v = r.valor(QLatin1String(coluna));

@@ -1,9 +1,9 @@
 #include "station/screen/PainelOcorrencias.h"
 
 #include "forms/TF_Mensagem7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/save/OcorrenciasPendentes.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,7 +15,8 @@
 namespace {
 const QColor kNavy(0x00, 0x00, 0x80);
 
-void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c) {
+void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c)
+{
     QPalette p = widget->palette();
     p.setColor(papel, c);
     widget->setPalette(p);
@@ -23,7 +24,8 @@ void cor(QWidget* widget, QPalette::ColorRole papel, const QColor& c) {
 } // namespace
 
 PainelOcorrencias::PainelOcorrencias(TF_ClassificacaoFinal& form, OcorrenciasPendentes& ocorrencias)
-    : QObject(&form), m_form(form), m_ocorrencias(ocorrencias) {
+    : QObject(&form), m_form(form), m_ocorrencias(ocorrencias)
+{
     auto* modelo = new QStandardItemModel(0, 2, m_form.grdOcorrencias);
     modelo->setHorizontalHeaderLabels({QStringLiteral("Banda"), QStringLiteral("Ocorrência")});
     m_form.grdOcorrencias->setModel(modelo);
@@ -57,7 +59,8 @@ PainelOcorrencias::PainelOcorrencias(TF_ClassificacaoFinal& form, OcorrenciasPen
             [this](int linha) { m_form.estacao().listas.Q_Ocorrencia.irPara(linha); });
 }
 
-void PainelOcorrencias::mostrar() {
+void PainelOcorrencias::mostrar()
+{
     auto* modelo = static_cast<QStandardItemModel*>(m_form.grdOcorrencias->model());
     const QList<OcorrenciasPendentes::Linha>& linhas = m_ocorrencias.linhas();
     modelo->setRowCount(int(linhas.size()));
@@ -67,7 +70,8 @@ void PainelOcorrencias::mostrar() {
     }
 }
 
-void PainelOcorrencias::adicionar() {
+void PainelOcorrencias::adicionar()
+{
     const ListaDados& lista = m_form.estacao().listas.Q_Ocorrencia;
     const int linha = m_form.cmbOcorrencia->currentIndex();
     const QVariant id =
@@ -81,17 +85,20 @@ void PainelOcorrencias::adicionar() {
     m_form.EditCracha->setFocus();
 }
 
-void PainelOcorrencias::excluir() {
+void PainelOcorrencias::excluir()
+{
     // Like the list it shows, the grid's current row is the first until the operator moves it.
     const QModelIndex atual = m_form.grdOcorrencias->currentIndex();
     m_ocorrencias.remover(atual.isValid() ? atual.row() : 0);
 }
 
-void PainelOcorrencias::ativaDesativaModoExclusao(bool ativo) {
+void PainelOcorrencias::ativaDesativaModoExclusao(bool ativo)
+{
     m_ocorrencias.ativaDesativaModoExclusao(ativo);
 }
 
-void PainelOcorrencias::configurar() {
+void PainelOcorrencias::configurar()
+{
     ativaDesativaModoExclusao(false);
     m_form.estacao().banda = m_form.cmbBandaOcorrencia->currentText().trimmed();
     m_form.estacao().listas.abrirOcorrencia();

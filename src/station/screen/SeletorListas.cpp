@@ -1,9 +1,9 @@
 #include "station/screen/SeletorListas.h"
 
-#include "station/workstation/EstacaoClassificacao.h"
-#include "station/lookups/ListaDadosModel.h"
 #include "station/input/RegrasEntrada.h"
+#include "station/lookups/ListaDadosModel.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -16,11 +16,13 @@ constexpr SeletorListas::Lista kListas[] = {
 
 SeletorListas::SeletorListas(TF_ClassificacaoFinal& form) : m_form(form) {}
 
-bool SeletorListas::automatico() const {
+bool SeletorListas::automatico() const
+{
     return m_form.CheckBoxEtiqueta->isChecked();
 }
 
-SeletorListas::Item SeletorListas::item(Lista lista) const {
+SeletorListas::Item SeletorListas::item(Lista lista) const
+{
     ListasReferencia& l = m_form.estacao().listas;
     switch (lista) {
     case Lista::Especie:
@@ -47,7 +49,8 @@ SeletorListas::Item SeletorListas::item(Lista lista) const {
     return {};
 }
 
-void SeletorListas::regraLista(Lista lista) {
+void SeletorListas::regraLista(Lista lista)
+{
     const Item it = item(lista);
     if (it.lista->isVisible() && !automatico()) {
         it.campo->setFocus();
@@ -57,7 +60,8 @@ void SeletorListas::regraLista(Lista lista) {
     mostrarLista(lista);
 }
 
-void SeletorListas::regraQualidade() {
+void SeletorListas::regraQualidade()
+{
     const int auto_ = m_form.estacao().Q_Parametros.utilizaClassAutoCarcaca();
     if (auto_ == 2)
         return;
@@ -70,7 +74,8 @@ void SeletorListas::regraQualidade() {
     }
 }
 
-void SeletorListas::mostrarLista(Lista lista) {
+void SeletorListas::mostrarLista(Lista lista)
+{
     const Item it = item(lista);
     it.lista->show();
     carregarLinhas(lista);
@@ -82,7 +87,8 @@ void SeletorListas::mostrarLista(Lista lista) {
     }
 }
 
-void SeletorListas::carregarLinhas(Lista lista) {
+void SeletorListas::carregarLinhas(Lista lista)
+{
     EstacaoClassificacao& e = m_form.estacao();
     ListasReferencia& l = e.listas;
     switch (lista) {
@@ -118,7 +124,8 @@ void SeletorListas::carregarLinhas(Lista lista) {
     }
 }
 
-void SeletorListas::executarAcaoLista(Lista lista) {
+void SeletorListas::executarAcaoLista(Lista lista)
+{
     if (lista == Lista::Qualidade) {
         if (m_form.estacao().Q_Parametros.utilizaClassAutoCarcaca() == 2)
             return;
@@ -131,7 +138,8 @@ void SeletorListas::executarAcaoLista(Lista lista) {
     it.lista->setFocus();
 }
 
-void SeletorListas::buscarValor(const QString& texto, QWidget* foco) {
+void SeletorListas::buscarValor(const QString& texto, QWidget* foco)
+{
     for (Lista lista : kListas) {
         const Item it = item(lista);
         if (foco != it.lista)

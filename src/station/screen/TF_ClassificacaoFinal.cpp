@@ -8,13 +8,13 @@
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/ProgressoEtiquetasTela.h"
 #include "platform/SerialReaderPort.h"
+#include "station/input/ReaderPortConfigurator.h"
 #include "station/screen/EntradaIdentificacao.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/screen/InicioEstacao.h"
 #include "station/screen/ListasTela.h"
 #include "station/screen/PainelOcorrencias.h"
-#include "station/input/ReaderPortConfigurator.h"
 #include "station/screen/TelaGravacaoClassificacao.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -59,8 +59,8 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     setObjectName(QStringLiteral("F_ClassificacaoFinal"));
     setWindowTitle(QStringLiteral("Classificação Final"));
     // Minimise and close only.
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     Localizar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     LimparFiltro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
     Sair1->setText(QStringLiteral("Sair"));
@@ -106,7 +106,9 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     acoes->porta1 = [this] { return cmbPorta1->currentText(); };
     acoes->porta2 = [this] { return cmbPorta2->currentText(); };
     acoes->ConfigurarImpressaoEtiquetas = [this] { ConfigurarImpressaoEtiquetas(); };
-    acoes->mostrarMensagem = [this](const QString& texto, int tamanho) { m_telaGravacao->alerta(texto, tamanho); };
+    acoes->mostrarMensagem = [this](const QString& texto, int tamanho) {
+        m_telaGravacao->alerta(texto, tamanho);
+    };
     b_UltimaEtiqueta->setToolTip(QStringLiteral("Imprime a ultima etiqueta"));
     b_EtiquetaBranco->setToolTip(QStringLiteral("Etiqueta em Branco"));
     b_SegundaVia->setToolTip(QStringLiteral("Segunda Via"));
@@ -132,7 +134,9 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_entrada = new EntradaIdentificacao(*this);
     // The reader's occurrence commands act on the occurrence panel.
     m_entrada->adicionarOcorrencia = [this] { adicionarOcorrencia(); };
-    m_entrada->ativaDesativaModoExclusaoOcorrencia = [this](bool ativo) { ativaDesativaModoExclusaoOcorrencia(ativo); };
+    m_entrada->ativaDesativaModoExclusaoOcorrencia = [this](bool ativo) {
+        ativaDesativaModoExclusaoOcorrencia(ativo);
+    };
     m_entrada->modoExclusaoOcorrenciaAtivo = [this] { return m_gravacao->ocorrencias.modoExclusao(); };
 }
 
@@ -142,7 +146,8 @@ TF_ClassificacaoFinal::~TF_ClassificacaoFinal()
         FormClose();
 }
 
-void TF_ClassificacaoFinal::ligarControles() {
+void TF_ClassificacaoFinal::ligarControles()
+{
     connect(B_Grava, &QToolButton::clicked, this, &TF_ClassificacaoFinal::B_GravaClick);
     connect(cmbPorta1, &QComboBox::activated, this,
             [this] { portaEscolhida(cmbPorta1, QStringLiteral("PORTA_IMPRESSORA_1")); });

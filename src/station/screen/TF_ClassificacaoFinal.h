@@ -69,18 +69,18 @@ public:
     const QString& PlayerOKArquivo() const { return m_playerOkArquivo; }
 
     // --- operations ---
-    void FormShow();                   // start-up
-    void LocalizaRegistroAbate();      // Enter in the badge field
-    bool InformaGenero();              // also sets the species label
+    void FormShow();              // start-up
+    void LocalizaRegistroAbate(); // Enter in the badge field
+    bool InformaGenero();         // also sets the species label
     void AtualizaListasClassificacao();
     void ConfigurarPaineis();
     void ConfigurarModoEntrada();
     // Steps that later work fills; each is called at its place already.
-    void AbrirLeitor();                // reader port (start-up)
-    void B_GravaClick();               // save and print
+    void AbrirLeitor();                  // reader port (start-up)
+    void B_GravaClick();                 // save and print
     void ConfigurarImpressaoEtiquetas(); // label printing plan
-    void ConfigurarOcorrencias();      // occurrence panel set-up
-    void AbrirListaEnderecos();        // address list and chamber figures
+    void ConfigurarOcorrencias();        // occurrence panel set-up
+    void AbrirListaEnderecos();          // address list and chamber figures
 
     // StationUi
     QString perguntarPorta(const QString& texto) override;

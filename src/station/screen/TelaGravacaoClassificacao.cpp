@@ -2,8 +2,8 @@
 
 #include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
-#include "station/workstation/EstacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/workstation/EstacaoClassificacao.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,44 +13,54 @@
 
 TelaGravacaoClassificacao::TelaGravacaoClassificacao(TF_ClassificacaoFinal& form) : m_form(form) {}
 
-QString TelaGravacaoClassificacao::textoCracha() const {
+QString TelaGravacaoClassificacao::textoCracha() const
+{
     return m_form.EditCracha->text();
 }
 
-void TelaGravacaoClassificacao::limparCracha() {
+void TelaGravacaoClassificacao::limparCracha()
+{
     m_form.EditCracha->clear();
 }
 
-void TelaGravacaoClassificacao::focarCracha() {
+void TelaGravacaoClassificacao::focarCracha()
+{
     m_form.EditCracha->setFocus();
 }
 
-bool TelaGravacaoClassificacao::painelIdadeVisivel() const {
+bool TelaGravacaoClassificacao::painelIdadeVisivel() const
+{
     return !m_form.pnlIdade->isHidden();
 }
 
-bool TelaGravacaoClassificacao::campoEnderecoVisivel() const {
+bool TelaGravacaoClassificacao::campoEnderecoVisivel() const
+{
     return m_form.enderecamentoAtivo() && !m_form.DBEditEnderecamento->isHidden();
 }
 
-QString TelaGravacaoClassificacao::textoEndereco() const {
+QString TelaGravacaoClassificacao::textoEndereco() const
+{
     return campoEnderecoVisivel() ? m_form.DBEditEnderecamento->text() : QString();
 }
 
-bool TelaGravacaoClassificacao::painelOcorrenciasVisivel() const {
+bool TelaGravacaoClassificacao::painelOcorrenciasVisivel() const
+{
     return m_form.estacao().Q_Parametros.utilizaApontamentoOcorrencia() &&
            !m_form.pnlOcorrenciasQualidades->isHidden();
 }
 
-void TelaGravacaoClassificacao::alerta(const QString& texto, int tamanhoFonte) {
+void TelaGravacaoClassificacao::alerta(const QString& texto, int tamanhoFonte)
+{
     TF_Mensagem7::MostrarMensagem(&m_form, texto, tamanhoFonte);
 }
 
-void TelaGravacaoClassificacao::limparLeitorUSB() {
+void TelaGravacaoClassificacao::limparLeitorUSB()
+{
     m_form.estacao().vCodigoBarraUSB.clear();
 }
 
-void TelaGravacaoClassificacao::resetarTela() {
+void TelaGravacaoClassificacao::resetarTela()
+{
     for (QWidget* seletor :
          {static_cast<QWidget*>(m_form.DBLookupComboBox1), static_cast<QWidget*>(m_form.DBLookupComboBox2),
           static_cast<QWidget*>(m_form.DBLookupComboBox3), static_cast<QWidget*>(m_form.DBLookupComboBox4),

@@ -12,16 +12,12 @@ const QString kIdLoteAbate = QStringLiteral("ID_LOTE_ABATE");
 } // namespace
 
 EstacaoClassificacao::EstacaoClassificacao(Connection& connection, StationUi& ui, QObject* parent)
-    : QObject(parent),
-      cdsParametroBalanca(connection),
-      registro(connection),
-      listas(connection),
-      consultas(connection),
-      progresso(connection),
-      m_connection(connection),
-      m_ui(ui)
+    : QObject(parent), cdsParametroBalanca(connection), registro(connection), listas(connection),
+      consultas(connection), progresso(connection), m_connection(connection), m_ui(ui)
 {
-    progresso.setFiltro([this] { return ListasProgresso::Filtro{empresa(), m_dataAbate, classificadoDif()}; });
+    progresso.setFiltro([this] {
+        return ListasProgresso::Filtro{empresa(), m_dataAbate, classificadoDif()};
+    });
 }
 
 // --- Creation ---------------------------------------------------------------------------------
@@ -56,8 +52,9 @@ bool EstacaoClassificacao::VerificaTerminalDIF()
 
 QString EstacaoClassificacao::mensagemTipoSequenciaAbate()
 {
-    return QStringLiteral("Atenção! Parâmetro \"Tipo Sequência Abate\" não informado nas configurações globais do "
-                          "sistema");
+    return QStringLiteral(
+        "Atenção! Parâmetro \"Tipo Sequência Abate\" não informado nas configurações globais do "
+        "sistema");
 }
 
 QString EstacaoClassificacao::perguntaPortaImpressora()
@@ -142,10 +139,11 @@ void EstacaoClassificacao::configurarPortasImpressora()
 
 QString EstacaoClassificacao::sqlUltimoCracha(bool porEmpresa)
 {
-    QString sql = QStringLiteral("SELECT /*PRG# 7415*/ REPLACE(R.CRACHA,'/'||R.SEQUENCIA_ABATE,'') ULTIMO_CRACHA\n"
-                                 "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-                                 " WHERE R.DATA_ABATE = :DATA_ABATE\n"
-                                 "   and COALESCE(r.classificado_dif,0) = :classificado_dif \n");
+    QString sql =
+        QStringLiteral("SELECT /*PRG# 7415*/ REPLACE(R.CRACHA,'/'||R.SEQUENCIA_ABATE,'') ULTIMO_CRACHA\n"
+                       "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                       " WHERE R.DATA_ABATE = :DATA_ABATE\n"
+                       "   and COALESCE(r.classificado_dif,0) = :classificado_dif \n");
     if (porEmpresa)
         sql += QStringLiteral("   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA \n");
     sql += QStringLiteral("   AND R.SEQUENCIA_ABATE = (SELECT MAX(R1.SEQUENCIA_ABATE)\n"
@@ -174,15 +172,15 @@ QString EstacaoClassificacao::sqlUltimaClassificacao(bool porEmpresa)
     // The day: today when anything was classified today, else yesterday. The server's time is
     // truncated to the second: LOCALTIMESTAMP(0) rounds up, into tomorrow in the last half second.
     const QString agora = QStringLiteral("date_trunc('second', LOCALTIMESTAMP)");
-    const QString dia = QStringLiteral(
-                            "CASE (select count(1)\n"
-                            "        from  kolma_pec.registro_abate\n"
-                            "       where data_abate = kolma.to_date(%1)\n")
-                            .arg(agora) +
-                        (porEmpresa ? QStringLiteral("         and codigo_empresa = :codigo_empresa\n") : QString()) +
-                        QStringLiteral("         and classificado = 1) WHEN 0 THEN (kolma.to_date(%1) - 1) "
-                                       "ELSE kolma.to_date(%1) END")
-                            .arg(agora);
+    const QString dia =
+        QStringLiteral("CASE (select count(1)\n"
+                       "        from  kolma_pec.registro_abate\n"
+                       "       where data_abate = kolma.to_date(%1)\n")
+            .arg(agora) +
+        (porEmpresa ? QStringLiteral("         and codigo_empresa = :codigo_empresa\n") : QString()) +
+        QStringLiteral("         and classificado = 1) WHEN 0 THEN (kolma.to_date(%1) - 1) "
+                       "ELSE kolma.to_date(%1) END")
+            .arg(agora);
     QString sql = QStringLiteral("SELECT   r.id_especie ,\n"
                                  "         r.id_tipificacao_carcaca,\n"
                                  "         r.id_tipificacao,\n"
@@ -230,8 +228,10 @@ bool EstacaoClassificacao::carregarPadroesUltimaClassificacao()
     listas.abrirIdade(ultima.value(kIdEspecie));
     // What an automatic save uses until the operator changes it.
     listas.Q_Especie.localizar(QStringLiteral("ID_ESPECIE_GADO"), ultima.value(kIdEspecie));
-    listas.Q_Tipificacao.localizar(QStringLiteral("ID_TIPIFICACAO_GADO"), ultima.value(QStringLiteral("ID_TIPIFICACAO")));
-    listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), ultima.value(QStringLiteral("ID_QUALIDADE")));
+    listas.Q_Tipificacao.localizar(QStringLiteral("ID_TIPIFICACAO_GADO"),
+                                   ultima.value(QStringLiteral("ID_TIPIFICACAO")));
+    listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"),
+                                 ultima.value(QStringLiteral("ID_QUALIDADE")));
     listas.Q_TipiicacaoCarcaca.localizar(QStringLiteral("ID_TIPIFICACAO_CARCACA"),
                                          ultima.value(QStringLiteral("ID_TIPIFICACAO_CARCACA")));
     listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), ultima.value(QStringLiteral("ID_IDADE")));

@@ -40,17 +40,17 @@ public:
     static QString mensagemTipoSequenciaAbate();
     static QString perguntaPortaImpressora();
 
-    void prepararInicio();                     // band AB, scroll flag, collected code, address
-    void lerDataAbate();                       // the server's date
-    void abrirLinhaProducao();                 // storage plan of the production line
-    void lerTipoSequenciaAbate();              // throws AppError when the configuration lacks it
-    void abrirParametros();                    // Q_Parametros and the password rule
-    bool usaEnderecamento() const;             // addressing at this station
-    bool paisComListas();                      // codigo_pais_empresa = "5860"
+    void prepararInicio();         // band AB, scroll flag, collected code, address
+    void lerDataAbate();           // the server's date
+    void abrirLinhaProducao();     // storage plan of the production line
+    void lerTipoSequenciaAbate();  // throws AppError when the configuration lacks it
+    void abrirParametros();        // Q_Parametros and the password rule
+    bool usaEnderecamento() const; // addressing at this station
+    bool paisComListas();          // codigo_pais_empresa = "5860"
     // The printer-port row: asks for port 1 when it is missing; a workstation without a row is
     // told and start-up goes on. Other failures come back as plain AppError.
     void configurarPortasImpressora();
-    void lerUltimoCracha();                    // vCracha
+    void lerUltimoCracha(); // vCracha
     // Opens the destination, carcass typification and quality lists; positions them, and opens
     // the species and age lists, on the last classified record of today, else yesterday. False
     // when there is none (the three lists then stand on their first rows).
@@ -64,7 +64,7 @@ public:
 
     // --- Slaughter record ------------------------------------------------------------------
     struct Localizacao {
-        QString chave;          // empty: nothing was looked up
+        QString chave; // empty: nothing was looked up
         bool encontrado = false;
     };
     // Derives key and band from the badge field's text (which may gain a leading "0": the
@@ -116,8 +116,8 @@ public:
     ListasProgresso progresso;
 
     // Steps that later work plugs in; empty until then.
-    std::function<void()> ClassificacaoAutomatica;      // after the record query (automatic quality)
-    std::function<void()> LimparOcorrenciasPendentes;   // a record was opened
+    std::function<void()> ClassificacaoAutomatica;    // after the record query (automatic quality)
+    std::function<void()> LimparOcorrenciasPendentes; // a record was opened
 
 Q_SIGNALS:
     void dataAbateMudou();

@@ -29,8 +29,10 @@ void ParametroBalancaEstacao::abrir(int codigoEmpresa, const QString& estacao)
 {
     m_dados.open(m_connection, sql(),
                  {{QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa}, {QStringLiteral("ESTACAO"), estacao}});
-    SetFlagField(m_dados, {QStringLiteral("ID_PARAMETRO_BALANCA")}, ProviderFlag::InWhere | ProviderFlag::InKey);
-    SetFlagField(m_dados, {QStringLiteral("PORTA_IMPRESSORA_2")}, ProviderFlag::InUpdate | ProviderFlag::InWhere);
+    SetFlagField(m_dados, {QStringLiteral("ID_PARAMETRO_BALANCA")},
+                 ProviderFlag::InWhere | ProviderFlag::InKey);
+    SetFlagField(m_dados, {QStringLiteral("PORTA_IMPRESSORA_2")},
+                 ProviderFlag::InUpdate | ProviderFlag::InWhere);
     SetFlagField(m_dados, {QStringLiteral("PORTA_IMPRESSORA_1"), QStringLiteral("QTDE_IMPRESSORAS_ESTACAO")},
                  ProviderFlag::InUpdate);
     Q_EMIT mudou();

@@ -35,13 +35,19 @@ public:
         return inteiro(QStringLiteral("UTILIZA_APONTAMENTO_OCORRENCIA")) == 1;
     }
     int utilizaClassAutoCarcaca() const { return inteiro(QStringLiteral("UTILIZA_CLASS_AUTO_CARCACA")); }
-    int informaGeneroPrimeiroPonto() const { return inteiro(QStringLiteral("INFORMA_GENERO_PRIMEIRO_PONTO")); }
+    int informaGeneroPrimeiroPonto() const
+    {
+        return inteiro(QStringLiteral("INFORMA_GENERO_PRIMEIRO_PONTO"));
+    }
     int confirmarGeneroClasFinal() const { return inteiro(QStringLiteral("CONFIRMAR_GENERO_CLAS_FINAL")); }
     bool utilizaDesclassificacaoBanda() const
     {
         return inteiro(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA")) == 1;
     }
-    QString metodoIdentificaAnimalAbate() const { return texto(QStringLiteral("METODO_IDENTIFICA_ANIMAL_ABATE")); }
+    QString metodoIdentificaAnimalAbate() const
+    {
+        return texto(QStringLiteral("METODO_IDENTIFICA_ANIMAL_ABATE"));
+    }
 
     // For tests and later steps that set a value without a database row.
     void definir(const QString& coluna, const QVariant& valor);

@@ -45,8 +45,10 @@ TParametrizacaoPeriferico TParametrizacaoPeriferico::CarregarParametrosPeriferic
                                                                                   const QString& nomeEstacao)
 {
     TParametrizacaoPeriferico p;
-    Query q(connection, QStringLiteral("select /*RotinasBalanca*/ p.*            from kolma_pcp.parametro_balanca p "
-                                       "   where estacao        = :nomeEstacao      and codigo_empresa = :codigoEmpresa "));
+    Query q(
+        connection,
+        QStringLiteral("select /*RotinasBalanca*/ p.*            from kolma_pcp.parametro_balanca p "
+                       "   where estacao        = :nomeEstacao      and codigo_empresa = :codigoEmpresa "));
     q.bind(QStringLiteral("nomeEstacao"), nomeEstacao);
     q.bind(QStringLiteral("codigoEmpresa"), codigoEmpresa);
     q.exec();
