@@ -43,43 +43,49 @@ FieldType integerTypeFor(int precision)
         return FieldType::Int32;
     return FieldType::Int64;
 }
-} // namespace
 
-FieldInfo FieldInfo::fromSqlField(const QSqlField& field)
+// Numbers and whole numbers, typed the same whether the column came through Qt or libpq. False for
+// any other type.
+bool numberType(unsigned int oid, int precision, int scale, FieldInfo& info)
 {
-    FieldInfo info;
-    info.name = field.name().toUpper();
-    const int oid = field.typeID();
-    if (oid == kNumericOid) {
-        info.precision = field.length() > 0 ? int(field.length()) : -1;
-        info.scale = field.precision() >= 0 && info.precision > 0 ? field.precision() : -1;
+    switch (oid) {
+    case kNumericOid:
+        info.precision = precision > 0 ? precision : -1;
+        info.scale = precision > 0 && scale >= 0 ? scale : -1;
         if (info.precision <= 0)
             info.type = FieldType::Number;
         else if (info.scale == 0)
             info.type = integerTypeFor(info.precision);
         else
             info.type = FieldType::Float;
-        return info;
-    }
-    switch (oid) {
+        return true;
     case kInt2Oid:
         info.type = FieldType::Int16;
         info.precision = 4;
         info.scale = 0;
-        return info;
+        return true;
     case kInt4Oid:
         info.type = FieldType::Int32;
         info.precision = 9;
         info.scale = 0;
-        return info;
+        return true;
     case kInt8Oid:
         info.type = FieldType::Int64;
         info.precision = 18;
         info.scale = 0;
-        return info;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+} // namespace
+
+FieldInfo FieldInfo::fromSqlField(const QSqlField& field)
+{
+    FieldInfo info;
+    info.name = field.name().toUpper();
+    if (numberType(unsigned(field.typeID()), int(field.length()), field.precision(), info))
+        return info;
     switch (field.metaType().id()) {
     case QMetaType::Float:
     case QMetaType::Double:
@@ -123,34 +129,12 @@ FieldInfo FieldInfo::fromPostgres(const QString& name, unsigned int oid, int typ
 {
     FieldInfo info;
     info.name = name.toUpper();
+    // numeric's type modifier holds precision and scale, offset by the header size.
+    const bool comModificador = oid == unsigned(kNumericOid) && typmod >= 4;
+    if (numberType(oid, comModificador ? ((typmod - 4) >> 16) & 0xffff : -1,
+                   comModificador ? (typmod - 4) & 0xffff : -1, info))
+        return info;
     switch (oid) {
-    case kNumericOid:
-        if (typmod >= 4) {
-            info.precision = ((typmod - 4) >> 16) & 0xffff;
-            info.scale = (typmod - 4) & 0xffff;
-        }
-        if (info.precision <= 0)
-            info.type = FieldType::Number;
-        else if (info.scale == 0)
-            info.type = integerTypeFor(info.precision);
-        else
-            info.type = FieldType::Float;
-        return info;
-    case kInt2Oid:
-        info.type = FieldType::Int16;
-        info.precision = 4;
-        info.scale = 0;
-        return info;
-    case kInt4Oid:
-        info.type = FieldType::Int32;
-        info.precision = 9;
-        info.scale = 0;
-        return info;
-    case kInt8Oid:
-        info.type = FieldType::Int64;
-        info.precision = 18;
-        info.scale = 0;
-        return info;
     case 700: // float4
     case 701: // float8
     case 790: // money
