@@ -26,10 +26,10 @@
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "platform/InstallationSettings.h"
 #include "platform/PrinterPorts.h"
-#include "station/workstation/EstacaoClassificacao.h"
-#include "station/save/GravacaoClassificacao.h"
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderPacket.h"
+#include "station/save/GravacaoClassificacao.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
 
 #include <QCoreApplication>
@@ -85,8 +85,7 @@ public:
     PortaCronometrada(std::unique_ptr<PrinterPort> porta, QString nome, PortasCronometradas& portas)
         : m_porta(std::move(porta)), m_nome(std::move(nome)), m_portas(portas) {}
     void open() override { m_porta->open(); }
-    void write(const QByteArray& bytes) override
-    {
+    void write(const QByteArray& bytes) override {
         m_porta->write(bytes);
         if (m_portas.escreveu)
             m_portas.escreveu(m_nome, bytes.size());
@@ -100,8 +99,7 @@ private:
     PortasCronometradas& m_portas;
 };
 
-std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName)
-{
+std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName) {
     return std::make_unique<PortaCronometrada>(PrinterPorts::bind(portName), portName.trimmed(), *this);
 }
 
@@ -239,10 +237,10 @@ struct Estacao {
     std::unique_ptr<ImpressaoEtiquetasEstacao> etiquetas;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     QString data;
-    QElapsedTimer relogio;     // from the packet
-    qint64 commitNs = -1;      // when the save's commit ended
-    qint64 ultimoByteNs = -1;  // when a port took the save's last label
-    int etiquetasGravacao = 0; // labels of the save
+    QElapsedTimer relogio;                // from the packet
+    qint64 commitNs = -1;                 // when the save's commit ended
+    qint64 ultimoByteNs = -1;             // when a port took the save's last label
+    int etiquetasGravacao = 0;            // labels of the save
     QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
     QMap<QString, qint64> bytesPorta;
 
@@ -281,11 +279,14 @@ struct Estacao {
         };
         etiquetas = std::make_unique<ImpressaoEtiquetasEstacao>(e->conexao());
         etiquetas->setPortas(std::move(portas));
-        etiquetas->mostrarMensagem = [this](const QString& texto, int tamanho) { tela.alerta(texto, tamanho); };
+        etiquetas->mostrarMensagem = [this](const QString& texto, int tamanho) {
+            tela.alerta(texto, tamanho);
+        };
         gravacao->imprimeEtiquetas = [this](const QString& banda, const QString& cracha) {
             etiquetas->imprimirAposGravacao(e->Q_Parametros, banda, cracha);
         };
-        etiquetas->ConfigurarImpressaoEtiquetas(e->Q_Parametros, e->dataAbate(), e->cdsParametroBalanca.porta1(),
+        etiquetas->ConfigurarImpressaoEtiquetas(e->Q_Parametros, e->dataAbate(),
+                                                e->cdsParametroBalanca.porta1(),
                                                 e->cdsParametroBalanca.porta2());
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
@@ -294,8 +295,7 @@ struct Estacao {
     Connection& conexao() { return library.DBXConnection; }
 
     // The installation settings of this process: those in force, with LPT1 and LPT2 on files.
-    void mapearPortas()
-    {
+    void mapearPortas() {
         if (!pasta.isValid())
             throw std::runtime_error("no temporary folder for the printer ports");
         const QString arquivo = pasta.filePath(QStringLiteral("station.ini"));
@@ -305,7 +305,8 @@ struct Estacao {
         QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
         QSettings ini(arquivo, QSettings::IniFormat);
         for (const char* porta : {"LPT1", "LPT2"})
-            ini.setValue(QStringLiteral("ports/") + QLatin1String(porta), pasta.filePath(QLatin1String(porta) + QStringLiteral(".prn")));
+            ini.setValue(QStringLiteral("ports/") + QLatin1String(porta),
+                         pasta.filePath(QLatin1String(porta) + QStringLiteral(".prn")));
         ini.sync();
         if (ini.status() != QSettings::NoError)
             throw std::runtime_error("cannot write the printer ports' settings");
@@ -313,11 +314,11 @@ struct Estacao {
     }
 
     struct Medida {
-        double commitMs = 0;    // packet to commit
+        double commitMs = 0;     // packet to commit
         double ultimoByteMs = 0; // packet to the last label byte on a port
-        double totalMs = 0;     // packet to the end of the save (labels registered, lists refreshed)
-        qint64 comandos = 0;    // statements up to the commit
-        int etiquetas = 0;      // labels the ports took
+        double totalMs = 0;      // packet to the end of the save (labels registered, lists refreshed)
+        qint64 comandos = 0;     // statements up to the commit
+        int etiquetas = 0;       // labels the ports took
         bool recusada = false;
         double etiquetaMs() const { return ultimoByteMs - commitMs; } // the label job, commit to last byte
     };
@@ -442,15 +443,16 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
         << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
     out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
         << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms\n";
-    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5)) << " ms, p99 "
-        << ms(percentil(ultimosBytes, 0.99)) << " ms\n";
-    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0) << ", max "
-        << percentil(etiquetas, 1.0) << "; on the ports:";
+    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
+        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms\n";
+    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
+        << ", max " << percentil(etiquetas, 1.0) << "; on the ports:";
     for (auto it = estacao.etiquetasPorta.cbegin(); it != estacao.etiquetasPorta.cend(); ++it)
-        out << " " << it.key() << " " << it.value() << " labels (" << estacao.bytesPorta.value(it.key()) << " bytes)";
+        out << " " << it.key() << " " << it.value() << " labels (" << estacao.bytesPorta.value(it.key())
+            << " bytes)";
     out << "\n";
-    out << "save including the labels and the list refresh after its commit: median " << ms(percentil(totais, 0.5))
-        << " ms, p99 " << ms(percentil(totais, 0.99)) << " ms\n";
+    out << "save including the labels and the list refresh after its commit: median "
+        << ms(percentil(totais, 0.5)) << " ms, p99 " << ms(percentil(totais, 0.99)) << " ms\n";
     out << "5-second refresh of \"Carcaças Classificadas\" (" << estacao.e->progresso.Q_CarcacasClassificadas.linhas()
         << " rows): median " << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99))
         << " ms\n";
@@ -542,12 +544,14 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
         << " s apart: " << tempos.size() << " saves (" << recusas << " refused)\n";
     out << "time per save, packet to commit: median " << ms(percentil(tempos, 0.5)) << " ms, p99 "
         << ms(percentil(tempos, 0.99)) << " ms, max " << ms(percentil(tempos, 1.0)) << " ms\n";
-    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5)) << " ms, p99 "
-        << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms, max " << ms(percentil(trabalhosEtiqueta, 1.0)) << " ms\n";
-    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5)) << " ms, p99 "
-        << ms(percentil(ultimosBytes, 0.99)) << " ms, max " << ms(percentil(ultimosBytes, 1.0)) << " ms\n";
-    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0) << ", max "
-        << percentil(etiquetas, 1.0) << "\n";
+    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
+        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms, max "
+        << ms(percentil(trabalhosEtiqueta, 1.0)) << " ms\n";
+    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
+        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms, max " << ms(percentil(ultimosBytes, 1.0))
+        << " ms\n";
+    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
+        << ", max " << percentil(etiquetas, 1.0) << "\n";
     out << "carcasses with both halves classified: " << ambas << "; weighings they hold: " << vinculadas
         << "; weighings held by more than one record (whole plant): " << repetidas << "\n";
     return recusas == 0 && repetidas == 0 && vinculadas == ambas ? 0 : 1;
