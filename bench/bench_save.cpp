@@ -240,6 +240,7 @@ struct Estacao {
     QElapsedTimer relogio;                // from the packet
     qint64 commitNs = -1;                 // when the save's commit ended
     qint64 ultimoByteNs = -1;             // when a port took the save's last label
+    qint64 comandosUltimoByte = 0;        // statements sent by then
     int etiquetasGravacao = 0;            // labels of the save
     QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
     QMap<QString, qint64> bytesPorta;
@@ -273,6 +274,7 @@ struct Estacao {
         auto portas = std::make_unique<PortasCronometradas>();
         portas->escreveu = [this](const QString& porta, qsizetype bytes) {
             ultimoByteNs = relogio.nsecsElapsed();
+            comandosUltimoByte = conexao().statementCount();
             ++etiquetasGravacao;
             ++etiquetasPorta[porta];
             bytesPorta[porta] += bytes;
@@ -318,6 +320,7 @@ struct Estacao {
         double ultimoByteMs = 0; // packet to the last label byte on a port
         double totalMs = 0;      // packet to the end of the save (labels registered, lists refreshed)
         qint64 comandos = 0;     // statements up to the commit
+        qint64 comandosEtiqueta = 0; // statements from the commit to the last label byte
         int etiquetas = 0;       // labels the ports took
         bool recusada = false;
         double etiquetaMs() const { return ultimoByteMs - commitMs; } // the label job, commit to last byte
@@ -352,6 +355,8 @@ struct Estacao {
         m.commitMs = commitNs < 0 ? m.totalMs : double(commitNs) / 1e6;
         m.ultimoByteMs = ultimoByteNs < 0 ? m.totalMs : double(ultimoByteNs) / 1e6;
         m.comandos = comandos < 0 ? c.statementCount() - antes : comandos;
+        if (ultimoByteNs >= 0)
+            m.comandosEtiqueta = comandosUltimoByte - antes - m.comandos;
         m.etiquetas = etiquetasGravacao;
         m.recusada = !tela.mensagens.isEmpty() || commitNs < 0 || ultimoByteNs < 0;
         if (m.recusada && tela.mensagens.isEmpty())
@@ -394,6 +399,7 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
     QList<double> ultimosBytes;
     QList<double> totais;
     QList<double> comandos;
+    QList<double> comandosEtiqueta;
     QList<double> etiquetas;
     int recusas = 0;
     for (int k = 1; k <= n; ++k) {
@@ -404,6 +410,7 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
             ultimosBytes << m.ultimoByteMs;
             totais << m.totalMs;
             comandos << double(m.comandos);
+            comandosEtiqueta << double(m.comandosEtiqueta);
             etiquetas << m.etiquetas;
             if (m.recusada && ++recusas <= 3)
                 out << "refused " << k << banda << ": " << estacao.tela.mensagens.join(QStringLiteral(" / ")) << "\n";
@@ -442,7 +449,8 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
         << " ms; floor with one such commit (statements x round trip + its time) " << ms(piso + escrita)
         << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
     out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
-        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms\n";
+        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms; statements in it: median "
+        << percentil(comandosEtiqueta, 0.5) << ", max " << percentil(comandosEtiqueta, 1.0) << "\n";
     out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
         << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms\n";
     out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
