@@ -1,39 +1,51 @@
-// The save path without widgets, from a reader packet to the commit, on a plant database that
-// db/create-plant.sh built (--demo, optionally --history-days). Adds carcasses to today's first
-// lot of company 1 with a weighing each, then reads and saves half A and half B of each as the
-// serial reader and the automatic save do.
+// The save path without widgets, from a reader packet to the last label byte on the printer
+// ports, on a plant database that db/create-plant.sh built (--demo, optionally --history-days).
+// Adds carcasses to today's first lot of company 1 with a weighing each, then reads and saves
+// half A and half B of each as the serial reader and the automatic save do, printing the labels
+// of each half on ESTACAO01's printers (LPT1 and LPT2 mapped to files of a temporary folder).
 //
 //   bench_save DBNAME [N] [--end-of-day]
 //       one station, N carcasses (default 300): time per save (packet to commit), statements per
 //       save, one round trip and the ratio of the save to its floor (statements x round trip),
-//       the list refresh after each save, the 5-second refresh of "Carcaças Classificadas" timed
-//       on its own, peak memory.
+//       the label job (commit to the last label byte) and packet to the last label byte, the
+//       list refresh after each save, the 5-second refresh of "Carcaças Classificadas" timed on
+//       its own, peak memory.
 //   bench_save DBNAME --stations K [--seconds S] [--end-of-day]
 //       K stations, one process each, each saving one half per second for S seconds (default 60)
-//       on different carcasses of the same lot, started a 1/K second apart: time per save and
-//       whether every weighing was linked once.
+//       on different carcasses of the same lot, started a 1/K second apart: time per save to the
+//       commit and to the last label byte, and whether every weighing was linked once.
 //   --end-of-day adds, once, 2,500 records of today to company 1 and 1,000 to company 2, the first
 //   half of each classified and weighed except the last 50 classified.
 //
 // libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD of a superuser for the set-up;
-// KOLMA_DEMO_PASSWORD for "operador" (the station's login).
+// KOLMA_DEMO_PASSWORD for "operador" (the station's login). The installation settings file of
+// $KOLMA_SETTINGS, when there is one, is copied with [ports] LPT1 and LPT2 replaced.
 #include "data/Connection.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "station/workstation/EstacaoClassificacao.h"
-#include "station/save/GravacaoClassificacao.h"
+#include "labels/ImpressaoEtiquetasEstacao.h"
+#include "platform/InstallationSettings.h"
+#include "platform/PrinterPorts.h"
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderPacket.h"
+#include "station/save/GravacaoClassificacao.h"
+#include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
 #include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
@@ -58,6 +70,38 @@ public:
     bool idade = false;
     QStringList mensagens;
 };
+
+// The station's printer ports as the installation settings map them, telling when a port has
+// taken a label's bytes.
+class PortasCronometradas : public PrinterPorts {
+public:
+    std::function<void(const QString& porta, qsizetype bytes)> escreveu;
+
+    std::unique_ptr<PrinterPort> bind(const QString& portName) override;
+};
+
+class PortaCronometrada : public PrinterPort {
+public:
+    PortaCronometrada(std::unique_ptr<PrinterPort> porta, QString nome, PortasCronometradas& portas)
+        : m_porta(std::move(porta)), m_nome(std::move(nome)), m_portas(portas) {}
+    void open() override { m_porta->open(); }
+    void write(const QByteArray& bytes) override {
+        m_porta->write(bytes);
+        if (m_portas.escreveu)
+            m_portas.escreveu(m_nome, bytes.size());
+    }
+    void close() override { m_porta->close(); }
+    bool isOpen() const override { return m_porta->isOpen(); }
+
+private:
+    std::unique_ptr<PrinterPort> m_porta;
+    QString m_nome;
+    PortasCronometradas& m_portas;
+};
+
+std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName) {
+    return std::make_unique<PortaCronometrada>(PrinterPorts::bind(portName), portName.trimmed(), *this);
+}
 
 constexpr int kPrimeiroCracha = 5000;
 
@@ -139,6 +183,8 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     admin.open();
     const auto exec = [&admin](const QString& sql) { Query(admin, sql).exec(); };
     exec(QStringLiteral("SELECT kolma.configurar_banco()"));
+    // The save alone, as a plant without cold-chamber addressing runs it: the demo's chambers hold
+    // fewer carcasses than a run saves, and the addressing statements have bench_addressing.
     exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
                         "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
     const auto hoje = [&admin](int empresa) {
@@ -180,19 +226,29 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     admin.close();
 }
 
-// One station: the module's session and the station's data steps, as the screen's start-up runs them.
+// One station: the module's session, the station's data steps and its printing plan, as the
+// screen's start-up runs them. LPT1 and LPT2 write to files of its own temporary folder.
 struct Estacao {
+    QTemporaryDir pasta;
     TGlobal_Library library;
     TelaSemJanela tela;
     std::unique_ptr<EstacaoClassificacao> e;
     std::unique_ptr<GravacaoClassificacao> gravacao;
+    std::unique_ptr<ImpressaoEtiquetasEstacao> etiquetas;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     QString data;
-    qint64 commitNs = -1; // when the save's commit ended, from the packet
+    QElapsedTimer relogio;                // from the packet
+    qint64 commitNs = -1;                 // when the save's commit ended
+    qint64 ultimoByteNs = -1;             // when a port took the save's last label
+    qint64 comandosUltimoByte = 0;        // statements sent by then
+    int etiquetasGravacao = 0;            // labels of the save
+    QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
+    QMap<QString, qint64> bytesPorta;
 
     explicit Estacao(const QString& banco)
     {
         qputenv("ClientName", "ESTACAO01");
+        mapearPortas();
         Global_Library = &library;
         Connection& c = library.DBXConnection;
         c.setDatabase(connInfo(banco));
@@ -209,20 +265,65 @@ struct Estacao {
         e->abrirParametros();
         e->lerUltimoCracha();
         e->carregarPadroesUltimaClassificacao();
+        e->configurarPortasImpressora();
         e->progresso.AtualizaListasClassificacao();
         tela.idade = e->Q_Parametros.informarIdade();
         gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
+
+        // The labels after each save, as the screen wires them (no progress gauge here).
+        auto portas = std::make_unique<PortasCronometradas>();
+        portas->escreveu = [this](const QString& porta, qsizetype bytes) {
+            ultimoByteNs = relogio.nsecsElapsed();
+            comandosUltimoByte = conexao().statementCount();
+            ++etiquetasGravacao;
+            ++etiquetasPorta[porta];
+            bytesPorta[porta] += bytes;
+        };
+        etiquetas = std::make_unique<ImpressaoEtiquetasEstacao>(e->conexao());
+        etiquetas->setPortas(std::move(portas));
+        etiquetas->mostrarMensagem = [this](const QString& texto, int tamanho) {
+            tela.alerta(texto, tamanho);
+        };
+        gravacao->imprimeEtiquetas = [this](const QString& banda, const QString& cracha) {
+            etiquetas->imprimirAposGravacao(e->Q_Parametros, banda, cracha);
+        };
+        etiquetas->ConfigurarImpressaoEtiquetas(e->Q_Parametros, e->dataAbate(),
+                                                e->cdsParametroBalanca.porta1(),
+                                                e->cdsParametroBalanca.porta2());
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
     }
     ~Estacao() { Global_Library = nullptr; }
     Connection& conexao() { return library.DBXConnection; }
 
+    // The installation settings of this process: those in force, with LPT1 and LPT2 on files.
+    void mapearPortas() {
+        if (!pasta.isValid())
+            throw std::runtime_error("no temporary folder for the printer ports");
+        const QString arquivo = pasta.filePath(QStringLiteral("station.ini"));
+        const QString atual = InstallationSettings::filePath();
+        if (QFile::exists(atual))
+            QFile::copy(atual, arquivo);
+        QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
+        QSettings ini(arquivo, QSettings::IniFormat);
+        for (const char* porta : {"LPT1", "LPT2"})
+            ini.setValue(QStringLiteral("ports/") + QLatin1String(porta),
+                         pasta.filePath(QLatin1String(porta) + QStringLiteral(".prn")));
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw std::runtime_error("cannot write the printer ports' settings");
+        qputenv("KOLMA_SETTINGS", QFile::encodeName(arquivo));
+    }
+
     struct Medida {
-        double commitMs = 0;  // packet to commit
-        double totalMs = 0;   // packet to the end of the save (the lists refreshed after the commit)
-        qint64 comandos = 0;  // statements up to the commit
+        double commitMs = 0;     // packet to commit
+        double ultimoByteMs = 0; // packet to the last label byte on a port
+        double totalMs = 0;      // packet to the end of the save (labels registered, lists refreshed)
+        qint64 comandos = 0;     // statements up to the commit
+        qint64 comandosEtiqueta = 0; // statements from the commit to the last label byte
+        int etiquetas = 0;       // labels the ports took
         bool recusada = false;
+        double etiquetaMs() const { return ultimoByteMs - commitMs; } // the label job, commit to last byte
     };
 
     // One reader packet, the lookup and the automatic save.
@@ -233,13 +334,14 @@ struct Estacao {
         const qint64 antes = c.statementCount();
         qint64 comandos = -1;
         tela.mensagens.clear();
-        QElapsedTimer relogio;
         // The hand-off to the traceability service is the first step after the commit.
         gravacao->enviaRastreabilidade = [&] {
             commitNs = relogio.nsecsElapsed();
             comandos = c.statementCount() - antes;
         };
         commitNs = -1;
+        ultimoByteNs = -1;
+        etiquetasGravacao = 0;
         relogio.start();
         const ReaderPacket lido = ReaderPacket::decide(pacote, formato, e->dataAbate());
         tela.cracha = lido.kept;
@@ -251,10 +353,14 @@ struct Estacao {
         Medida m;
         m.totalMs = double(relogio.nsecsElapsed()) / 1e6;
         m.commitMs = commitNs < 0 ? m.totalMs : double(commitNs) / 1e6;
+        m.ultimoByteMs = ultimoByteNs < 0 ? m.totalMs : double(ultimoByteNs) / 1e6;
         m.comandos = comandos < 0 ? c.statementCount() - antes : comandos;
-        m.recusada = !tela.mensagens.isEmpty() || commitNs < 0;
+        if (ultimoByteNs >= 0)
+            m.comandosEtiqueta = comandosUltimoByte - antes - m.comandos;
+        m.etiquetas = etiquetasGravacao;
+        m.recusada = !tela.mensagens.isEmpty() || commitNs < 0 || ultimoByteNs < 0;
         if (m.recusada && tela.mensagens.isEmpty())
-            tela.mensagens << QStringLiteral("no commit");
+            tela.mensagens << (commitNs < 0 ? QStringLiteral("no commit") : QStringLiteral("no label"));
         return m;
     }
 };
@@ -289,15 +395,23 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
     }
 
     QList<double> commits;
+    QList<double> trabalhosEtiqueta;
+    QList<double> ultimosBytes;
     QList<double> totais;
     QList<double> comandos;
+    QList<double> comandosEtiqueta;
+    QList<double> etiquetas;
     int recusas = 0;
     for (int k = 1; k <= n; ++k) {
         for (const char* banda : {"A", "B"}) {
             const Estacao::Medida m = estacao.salvar(k, banda);
             commits << m.commitMs;
+            trabalhosEtiqueta << m.etiquetaMs();
+            ultimosBytes << m.ultimoByteMs;
             totais << m.totalMs;
             comandos << double(m.comandos);
+            comandosEtiqueta << double(m.comandosEtiqueta);
+            etiquetas << m.etiquetas;
             if (m.recusada && ++recusas <= 3)
                 out << "refused " << k << banda << ": " << estacao.tela.mensagens.join(QStringLiteral(" / ")) << "\n";
         }
@@ -334,8 +448,19 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
     out << "one write transaction (BEGIN, one statement, COMMIT flushed to disk): median " << ms(escrita)
         << " ms; floor with one such commit (statements x round trip + its time) " << ms(piso + escrita)
         << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
-    out << "save including the list refresh after its commit: median " << ms(percentil(totais, 0.5)) << " ms, p99 "
-        << ms(percentil(totais, 0.99)) << " ms\n";
+    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
+        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms; statements in it: median "
+        << percentil(comandosEtiqueta, 0.5) << ", max " << percentil(comandosEtiqueta, 1.0) << "\n";
+    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
+        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms\n";
+    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
+        << ", max " << percentil(etiquetas, 1.0) << "; on the ports:";
+    for (auto it = estacao.etiquetasPorta.cbegin(); it != estacao.etiquetasPorta.cend(); ++it)
+        out << " " << it.key() << " " << it.value() << " labels (" << estacao.bytesPorta.value(it.key())
+            << " bytes)";
+    out << "\n";
+    out << "save including the labels and the list refresh after its commit: median "
+        << ms(percentil(totais, 0.5)) << " ms, p99 " << ms(percentil(totais, 0.99)) << " ms\n";
     out << "5-second refresh of \"Carcaças Classificadas\" (" << estacao.e->progresso.Q_CarcacasClassificadas.linhas()
         << " rows): median " << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99))
         << " ms\n";
@@ -357,7 +482,8 @@ int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos,
             QThread::msleep(quint64(espera));
         const int carcaca = 1 + indice + (j / 2) * estacoes;
         const Estacao::Medida m = estacao.salvar(carcaca, j % 2 == 0 ? "A" : "B");
-        out << "save " << ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos;
+        out << "save " << ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos << ' '
+            << ms(m.ultimoByteMs) << ' ' << m.etiquetas;
         if (m.recusada)
             out << ' ' << estacao.tela.mensagens.join(QStringLiteral(" / ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
         out << '\n';
@@ -382,15 +508,21 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
         processos << p;
     }
     QList<double> tempos;
+    QList<double> trabalhosEtiqueta;
+    QList<double> ultimosBytes;
+    QList<double> etiquetas;
     int recusas = 0;
     for (QProcess* p : std::as_const(processos)) {
         p->waitForFinished(-1);
         const QStringList linhas = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
         for (const QString& linha : linhas) {
             const QStringList partes = linha.split(QLatin1Char(' '));
-            if (partes.size() < 3 || partes.first() != QLatin1String("save"))
+            if (partes.size() < 6 || partes.first() != QLatin1String("save"))
                 continue;
             tempos << partes.at(1).toDouble();
+            ultimosBytes << partes.at(4).toDouble();
+            trabalhosEtiqueta << partes.at(4).toDouble() - partes.at(1).toDouble();
+            etiquetas << partes.at(5).toDouble();
             if (partes.at(2) == QLatin1String("1") && ++recusas <= 3)
                 out << "refused: " << linha << "\n";
         }
@@ -420,6 +552,14 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
         << " s apart: " << tempos.size() << " saves (" << recusas << " refused)\n";
     out << "time per save, packet to commit: median " << ms(percentil(tempos, 0.5)) << " ms, p99 "
         << ms(percentil(tempos, 0.99)) << " ms, max " << ms(percentil(tempos, 1.0)) << " ms\n";
+    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
+        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms, max "
+        << ms(percentil(trabalhosEtiqueta, 1.0)) << " ms\n";
+    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
+        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms, max " << ms(percentil(ultimosBytes, 1.0))
+        << " ms\n";
+    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
+        << ", max " << percentil(etiquetas, 1.0) << "\n";
     out << "carcasses with both halves classified: " << ambas << "; weighings they hold: " << vinculadas
         << "; weighings held by more than one record (whole plant): " << repetidas << "\n";
     return recusas == 0 && repetidas == 0 && vinculadas == ambas ? 0 : 1;
