@@ -10,8 +10,13 @@ CREATE FUNCTION kolma_pec.procedencia_apos_anomalias(p_id_registro_abate integer
                                                      p_banda varchar,
                                                      p_origem integer)
 RETURNS integer
-LANGUAGE sql STABLE
+LANGUAGE plpgsql STABLE
 AS $$
+BEGIN
+    -- In PL/pgSQL the plan is kept for the session; a SQL function's body
+    -- (not inlinable) is planned again on every call, which every save's
+    -- classification trigger paid.
+    RETURN (
     WITH motivos AS (
         SELECT dm.id_destino_abate
           FROM kolma_pec.historico_anomalia h
@@ -40,7 +45,8 @@ AS $$
                       ORDER BY d.prioridade, d.id_destino_abate
                       LIMIT 1),
                     p_origem)
-           END;
+           END);
+END;
 $$;
 
 -- The station clears USUARIO_CLASSIFICACAO and never writes
