@@ -36,7 +36,8 @@ public:
     void focarListaEndereco() override {}
 };
 
-QString connInfo(const QString& banco) {
+QString connInfo(const QString& banco)
+{
     QString info = QStringLiteral("dbname=") + banco;
     if (!qEnvironmentVariable("PGHOST").isEmpty())
         info += QStringLiteral(" host=") + qEnvironmentVariable("PGHOST");
@@ -45,14 +46,16 @@ QString connInfo(const QString& banco) {
     return info;
 }
 
-double percentil(QList<double> v, double p) {
+double percentil(QList<double> v, double p)
+{
     std::sort(v.begin(), v.end());
     const qsizetype i = qBound<qsizetype>(0, qsizetype(p * double(v.size() - 1) + 0.5), v.size() - 1);
     return v.at(i);
 }
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     if (argc < 2) {

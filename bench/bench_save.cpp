@@ -83,9 +83,12 @@ public:
 class PortaCronometrada : public PrinterPort {
 public:
     PortaCronometrada(std::unique_ptr<PrinterPort> porta, QString nome, PortasCronometradas& portas)
-        : m_porta(std::move(porta)), m_nome(std::move(nome)), m_portas(portas) {}
+        : m_porta(std::move(porta)), m_nome(std::move(nome)), m_portas(portas)
+    {
+    }
     void open() override { m_porta->open(); }
-    void write(const QByteArray& bytes) override {
+    void write(const QByteArray& bytes) override
+    {
         m_porta->write(bytes);
         if (m_portas.escreveu)
             m_portas.escreveu(m_nome, bytes.size());
@@ -99,7 +102,8 @@ private:
     PortasCronometradas& m_portas;
 };
 
-std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName) {
+std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName)
+{
     return std::make_unique<PortaCronometrada>(PrinterPorts::bind(portName), portName.trimmed(), *this);
 }
 
@@ -136,7 +140,8 @@ const char* const kFimDoDia[] = {
     "INSERT INTO kolma_pec.lote_abate (id_lote_abate, codigo_empresa, numero_lote, sequencia, data_abate, "
     "id_ordem_compra_gado, id_destino_abate) "
     "SELECT m.id + k, CASE WHEN k <= 10 THEN 1 ELSE 2 END, 900 + k, 10 + k, CURRENT_DATE, "
-    "CASE WHEN k <= 10 THEN 1 ELSE 3 END, CASE WHEN k <= 10 THEN 1 ELSE 4 END FROM generate_series(1, 14) k, m",
+    "CASE WHEN k <= 10 THEN 1 ELSE 3 END, CASE WHEN k <= 10 THEN 1 ELSE 4 END FROM generate_series(1, 14) k, "
+    "m",
     "CREATE TEMPORARY TABLE fim_dia AS "
     "SELECT (SELECT max(id_registro_abate) FROM kolma_pec.registro_abate) + k AS id, "
     "(SELECT max(id_carcaca_pesagem) FROM kolma_pec.carcaca_pesagem) + k AS pesagem, "
@@ -146,12 +151,15 @@ const char* const kFimDoDia[] = {
     "FROM generate_series(1, 3500) k",
     "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, data_abate, "
     "nome_terminal, local_pesagem_dif, peso1, peso2) "
-    "SELECT f.pesagem, f.lote, f.empresa, CURRENT_DATE, CASE f.empresa WHEN 1 THEN 'BALANCA01' ELSE 'BALANCA11' END, "
+    "SELECT f.pesagem, f.lote, f.empresa, CURRENT_DATE, CASE f.empresa WHEN 1 THEN 'BALANCA01' ELSE "
+    "'BALANCA11' END, "
     "'A', 131, 129 FROM fim_dia f WHERE f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END",
     "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
-    "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, procedencia_final_b, "
+    "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
+    "procedencia_final_b, "
     "procedencia_classfinal, procedencia_classfinal_b, classificado, classificado_banda_b, classificado_dif, "
-    "classificado_dif_banda_b, usuario_classificacao, data_classificacao, usuario_class_banda_b, data_class_banda_b, "
+    "classificado_dif_banda_b, usuario_classificacao, data_classificacao, usuario_class_banda_b, "
+    "data_class_banda_b, "
     "ultima_banda_classificada, ultimo_ponto_atualizado, id_tipificacao, id_qualidade, id_tipificacao_b, "
     "id_qualidade_b, id_tipificacao_carcaca, id_carcaca_pesagem) "
     "SELECT f.id, f.empresa, CURRENT_DATE, f.lote, 1000 + f.n, "
@@ -164,7 +172,8 @@ const char* const kFimDoDia[] = {
     "CASE WHEN c AND f.empresa = 1 THEN 'operador' END, "
     "CASE WHEN c AND f.empresa = 1 THEN CURRENT_DATE + time '04:00' + f.n * interval '9 seconds' + "
     "interval '4 seconds' END, "
-    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 'B' ELSE 'AB' END END, CASE WHEN c THEN 'FIN' ELSE 'INS' END, "
+    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 'B' ELSE 'AB' END END, CASE WHEN c THEN 'FIN' ELSE 'INS' "
+    "END, "
     "CASE WHEN c THEN 2 END, CASE WHEN c THEN 1 END, CASE WHEN c AND f.empresa = 1 THEN 2 END, "
     "CASE WHEN c AND f.empresa = 1 THEN 1 END, CASE WHEN c THEN 2 END, "
     "CASE WHEN f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END THEN f.pesagem END "
@@ -185,11 +194,13 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     exec(QStringLiteral("SELECT kolma.configurar_banco()"));
     // The save alone, as a plant without cold-chamber addressing runs it: the demo's chambers hold
     // fewer carcasses than a run saves, and the addressing statements have bench_addressing.
-    exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-                        "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
+    exec(QStringLiteral(
+        "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+        "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
     const auto hoje = [&admin](int empresa) {
-        Query q(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE "
-                                      "AND codigo_empresa = :e"));
+        Query q(admin, QStringLiteral(
+                           "SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE "
+                           "AND codigo_empresa = :e"));
         q.bind(QStringLiteral("e"), empresa);
         return q.scalar().toLongLong();
     };
@@ -197,20 +208,26 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
         for (const char* sql : kFimDoDia)
             exec(QString::fromLatin1(sql));
     }
-    exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
-                        "AND cracha LIKE '5%'"));
     exec(QStringLiteral(
-             "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
+        "DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
+        "AND cracha LIKE '5%'"));
+    exec(QStringLiteral(
+             "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
+             "id_lote_abate, "
              "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
              "procedencia_final_b, classificado, classificado_banda_b) "
-             "SELECT m.id + k, 1, CURRENT_DATE, 1, %2 + k, (%2 + k)::text || '/' || (%2 + k), 'M', 2, 0, 1, 2, 1, 1, 0, 0 "
-             "FROM generate_series(1, %1) k, (SELECT max(id_registro_abate) id FROM kolma_pec.registro_abate) m")
+             "SELECT m.id + k, 1, CURRENT_DATE, 1, %2 + k, (%2 + k)::text || '/' || (%2 + k), 'M', 2, 0, 1, "
+             "2, 1, 1, 0, 0 "
+             "FROM generate_series(1, %1) k, (SELECT max(id_registro_abate) id FROM "
+             "kolma_pec.registro_abate) m")
              .arg(carcacas)
              .arg(kPrimeiroCracha));
-    exec(QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
-                        "data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
-                        "SELECT m.id + k, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
-                        "FROM generate_series(1, %1) k, (SELECT max(id_carcaca_pesagem) id FROM kolma_pec.carcaca_pesagem) m")
+    exec(QStringLiteral(
+             "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
+             "data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
+             "SELECT m.id + k, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
+             "FROM generate_series(1, %1) k, (SELECT max(id_carcaca_pesagem) id FROM "
+             "kolma_pec.carcaca_pesagem) m")
              .arg(carcacas));
     // Weighings of the lot that wait for their second half would hold every half B back.
     exec(QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = peso1 WHERE id_lote_abate = 1 AND "
@@ -218,11 +235,14 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     exec(QStringLiteral("ANALYZE kolma_pec.registro_abate"));
     exec(QStringLiteral("ANALYZE kolma_pec.carcaca_pesagem"));
     exec(QStringLiteral("ANALYZE kolma_pec.lote_abate"));
-    const qlonglong registros = Query(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
-    Query classificados(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = "
-                                              "CURRENT_DATE AND codigo_empresa = 1 AND classificado = 1"));
-    out << "database " << banco << ": " << registros << " slaughter records; today " << hoje(1) << " of company 1 ("
-        << classificados.scalar().toLongLong() << " classified) and " << hoje(2) << " of company 2\n";
+    const qlonglong registros =
+        Query(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
+    Query classificados(admin,
+                        QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = "
+                                       "CURRENT_DATE AND codigo_empresa = 1 AND classificado = 1"));
+    out << "database " << banco << ": " << registros << " slaughter records; today " << hoje(1)
+        << " of company 1 (" << classificados.scalar().toLongLong() << " classified) and " << hoje(2)
+        << " of company 2\n";
     admin.close();
 }
 
@@ -297,7 +317,8 @@ struct Estacao {
     Connection& conexao() { return library.DBXConnection; }
 
     // The installation settings of this process: those in force, with LPT1 and LPT2 on files.
-    void mapearPortas() {
+    void mapearPortas()
+    {
         if (!pasta.isValid())
             throw std::runtime_error("no temporary folder for the printer ports");
         const QString arquivo = pasta.filePath(QStringLiteral("station.ini"));
@@ -316,12 +337,12 @@ struct Estacao {
     }
 
     struct Medida {
-        double commitMs = 0;     // packet to commit
-        double ultimoByteMs = 0; // packet to the last label byte on a port
-        double totalMs = 0;      // packet to the end of the save (labels registered, lists refreshed)
-        qint64 comandos = 0;     // statements up to the commit
+        double commitMs = 0;         // packet to commit
+        double ultimoByteMs = 0;     // packet to the last label byte on a port
+        double totalMs = 0;          // packet to the end of the save (labels registered, lists refreshed)
+        qint64 comandos = 0;         // statements up to the commit
         qint64 comandosEtiqueta = 0; // statements from the commit to the last label byte
-        int etiquetas = 0;       // labels the ports took
+        int etiquetas = 0;           // labels the ports took
         bool recusada = false;
         double etiquetaMs() const { return ultimoByteMs - commitMs; } // the label job, commit to last byte
     };
@@ -387,8 +408,9 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
         QElapsedTimer t;
         t.start();
         c.beginTransaction();
-        Query(c, QStringLiteral("INSERT INTO KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO) "
-                                "VALUES (USER, date_trunc('second', LOCALTIMESTAMP), 'bench_save', 'BENCH', NULL)"))
+        Query(c, QStringLiteral(
+                     "INSERT INTO KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO) "
+                     "VALUES (USER, date_trunc('second', LOCALTIMESTAMP), 'bench_save', 'BENCH', NULL)"))
             .exec();
         c.commit();
         escritas << double(t.nsecsElapsed()) / 1e6;
@@ -413,7 +435,8 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
             comandosEtiqueta << double(m.comandosEtiqueta);
             etiquetas << m.etiquetas;
             if (m.recusada && ++recusas <= 3)
-                out << "refused " << k << banda << ": " << estacao.tela.mensagens.join(QStringLiteral(" / ")) << "\n";
+                out << "refused " << k << banda << ": " << estacao.tela.mensagens.join(QStringLiteral(" / "))
+                    << "\n";
         }
     }
 
@@ -442,12 +465,14 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
         << ms(percentil(commits, 0.99)) << " ms\n";
     out << "statements per save (to the commit): median " << percentil(comandos, 0.5) << ", max "
         << percentil(comandos, 1.0) << "\n";
-    out << "one round trip (SELECT 1): median " << QString::number(ida, 'f', 3) << " ms; floor (statements x round trip) "
-        << ms(piso) << " ms; save / floor = " << QString::number(percentil(commits, 0.5) / piso, 'f', 1) << "\n";
+    out << "one round trip (SELECT 1): median " << QString::number(ida, 'f', 3)
+        << " ms; floor (statements x round trip) " << ms(piso)
+        << " ms; save / floor = " << QString::number(percentil(commits, 0.5) / piso, 'f', 1) << "\n";
     const double escrita = percentil(escritas, 0.5);
     out << "one write transaction (BEGIN, one statement, COMMIT flushed to disk): median " << ms(escrita)
         << " ms; floor with one such commit (statements x round trip + its time) " << ms(piso + escrita)
-        << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
+        << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1)
+        << "\n";
     out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
         << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms; statements in it: median "
         << percentil(comandosEtiqueta, 0.5) << ", max " << percentil(comandosEtiqueta, 1.0) << "\n";
@@ -461,9 +486,9 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
     out << "\n";
     out << "save including the labels and the list refresh after its commit: median "
         << ms(percentil(totais, 0.5)) << " ms, p99 " << ms(percentil(totais, 0.99)) << " ms\n";
-    out << "5-second refresh of \"Carcaças Classificadas\" (" << estacao.e->progresso.Q_CarcacasClassificadas.linhas()
-        << " rows): median " << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99))
-        << " ms\n";
+    out << "5-second refresh of \"Carcaças Classificadas\" ("
+        << estacao.e->progresso.Q_CarcacasClassificadas.linhas() << " rows): median "
+        << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99)) << " ms\n";
     out << "lists after a save (all of them): median " << ms(percentil(listas, 0.5)) << " ms, p99 "
         << ms(percentil(listas, 0.99)) << " ms\n";
     out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
@@ -472,7 +497,8 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
 
 // A station of the paced run: half j of its carcasses (A, B, A, B...) at start + j seconds + its
 // offset; prints one line per save.
-int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos, qint64 inicio, QTextStream& out)
+int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos, qint64 inicio,
+                   QTextStream& out)
 {
     Estacao estacao(banco);
     const qint64 atraso = qint64(indice) * 1000 / estacoes;
@@ -485,7 +511,9 @@ int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos,
         out << "save " << ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos << ' '
             << ms(m.ultimoByteMs) << ' ' << m.etiquetas;
         if (m.recusada)
-            out << ' ' << estacao.tela.mensagens.join(QStringLiteral(" / ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out << ' '
+                << estacao.tela.mensagens.join(QStringLiteral(" / "))
+                       .replace(QLatin1Char('\n'), QLatin1Char(' '));
         out << '\n';
         out.flush();
     }
@@ -502,9 +530,10 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
     for (int i = 0; i < estacoes; ++i) {
         auto* p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(programa, {banco, QStringLiteral("--child"), QString::number(i), QStringLiteral("--stations"),
-                            QString::number(estacoes), QStringLiteral("--seconds"), QString::number(segundos),
-                            QStringLiteral("--start"), QString::number(inicio)});
+        p->start(programa,
+                 {banco, QStringLiteral("--child"), QString::number(i), QStringLiteral("--stations"),
+                  QString::number(estacoes), QStringLiteral("--seconds"), QString::number(segundos),
+                  QStringLiteral("--start"), QString::number(inicio)});
         processos << p;
     }
     QList<double> tempos;
@@ -534,18 +563,23 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
     admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
     admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
     admin.open();
-    const QString dosBench = QStringLiteral("FROM kolma_pec.registro_abate r WHERE r.data_abate = CURRENT_DATE AND "
-                                            "r.codigo_empresa = 1 AND r.cracha LIKE '5%' ");
-    const qlonglong ambas = Query(admin, QStringLiteral("SELECT count(*) ") + dosBench +
-                                             QStringLiteral("AND r.classificado = 1 AND r.classificado_banda_b = 1"))
-                                .scalar()
-                                .toLongLong();
-    const qlonglong vinculadas = Query(admin, QStringLiteral("SELECT count(DISTINCT r.id_carcaca_pesagem) ") + dosBench)
-                                     .scalar()
-                                     .toLongLong();
+    const QString dosBench =
+        QStringLiteral("FROM kolma_pec.registro_abate r WHERE r.data_abate = CURRENT_DATE AND "
+                       "r.codigo_empresa = 1 AND r.cracha LIKE '5%' ");
+    const qlonglong ambas =
+        Query(admin, QStringLiteral("SELECT count(*) ") + dosBench +
+                         QStringLiteral("AND r.classificado = 1 AND r.classificado_banda_b = 1"))
+            .scalar()
+            .toLongLong();
+    const qlonglong vinculadas =
+        Query(admin, QStringLiteral("SELECT count(DISTINCT r.id_carcaca_pesagem) ") + dosBench)
+            .scalar()
+            .toLongLong();
     const qlonglong repetidas =
-        Query(admin, QStringLiteral("SELECT count(*) FROM (SELECT id_carcaca_pesagem FROM kolma_pec.registro_abate WHERE "
-                                    "id_carcaca_pesagem IS NOT NULL GROUP BY 1 HAVING count(*) > 1) d"))
+        Query(admin,
+              QStringLiteral(
+                  "SELECT count(*) FROM (SELECT id_carcaca_pesagem FROM kolma_pec.registro_abate WHERE "
+                  "id_carcaca_pesagem IS NOT NULL GROUP BY 1 HAVING count(*) > 1) d"))
             .scalar()
             .toLongLong();
     out << estacoes << " stations, one half per second each for " << segundos << " s, 1/" << estacoes
@@ -572,7 +606,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] | DBNAME --stations K [--seconds S] [--end-of-day]\n";
+        out << "usage: bench_save DBNAME [N] [--end-of-day] | DBNAME --stations K [--seconds S] "
+               "[--end-of-day]\n";
         return 2;
     }
     const QString banco = args.at(1);
