@@ -168,6 +168,9 @@ private Q_SLOTS:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
+        // Company 1's stations check the chamber's destination here (the demo leaves it off).
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_destino_camara = 1 WHERE codigo_empresa = 1"));
         plant->keepTables(kTabelas);
         hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
     }

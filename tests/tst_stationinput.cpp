@@ -301,29 +301,19 @@ private Q_SLOTS:
         QVERIFY(rotulos.size() > 40);
         QCOMPARE(rotulos.first(), QStringLiteral("0109B"));
 
+        // At full reader speed: one packet after the other as the reader sends them, without waiting
+        // for the station, both halves of a carcass within a second.
+        int processados = 0;
+        const QMetaObject::Connection contagem =
+            QObject::connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado,
+                             [&processados] { ++processados; });
         for (const QString& rotulo : rotulos) {
-            if (rotulo.endsWith(QLatin1Char('B'))) {
-                // Half A is stamped to the second by the plant: half B comes in a later second, so
-                // that the order of the stamps is the order of the reads.
-                const QVariant carimbo = plant->scalar(
-                    QStringLiteral(
-                        "SELECT data_classificacao FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
-                        "AND data_abate = CURRENT_DATE AND substr(cracha, 1, 4) = :c"),
-                    {{QStringLiteral("c"), rotulo.left(4)}});
-                QVERIFY(QTest::qWaitFor(
-                    [&] {
-                        return plant
-                            ->scalar(QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP) > :t"),
-                                     {{QStringLiteral("t"), carimbo}})
-                            .toBool();
-                    },
-                    3000));
-            }
-            const QString etiqueta = rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r");
-            QVERIFY(enviar(form.get(), terminal, etiqueta.toLatin1()));
-            QVERIFY2(watcher.allText().isEmpty(),
-                     qPrintable(rotulo + QStringLiteral(": ") + watcher.allText()));
+            QVERIFY(terminal.send((rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
+            QTest::qWait(1);
         }
+        QVERIFY(QTest::qWaitFor([&] { return processados >= rotulos.size(); }, 30000));
+        QObject::disconnect(contagem);
+        QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
         QCOMPARE(plant
                      ->scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "

@@ -132,7 +132,8 @@ UPDATE demo_mistura d
 
 INSERT INTO kolma_pec.registro_abate SELECT * FROM demo_mistura;
 
--- Addressing on: company 1 with the chamber destination check, company 2
--- without it.
-UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1, valida_destino_camara = 1 WHERE codigo_empresa = 1;
+-- Addressing on for both companies. The chamber destination check stays off: a half whose anomalies lower its destination would
+-- stop the reading in slaughter order with a question. Setting valida_destino_camara = 1 for
+-- company 1 shows it (chamber 1 is the European Union's).
+UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1, valida_destino_camara = 0 WHERE codigo_empresa = 1;
 UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1, valida_destino_camara = 0 WHERE codigo_empresa = 2;
