@@ -287,6 +287,24 @@ private Q_SLOTS:
         QCOMPARE(watcher.last().buttons, QStringList{QStringLiteral("&OK")});
     }
 
+    // A notice closed by hand leaves Timer2 running: its tick never picks a port for the operator.
+    void timer2NeverAnswersThePortQuestion()
+    {
+        Estacao estacao;
+        estacao.timer.start();
+        bool aindaAberta = false;
+        ModalWatcher watcher([&](QWidget* dialog) {
+            QTimer::singleShot(3 * estacao.timer.interval(), dialog, [&aindaAberta, dialog] {
+                aindaAberta = dialog->isVisible();
+                ModalWatcher::choosePort(dialog, QStringLiteral("LPT2"));
+            });
+        });
+        QCOMPARE(TF_Mensagem7::PerguntarPorta(&estacao, QStringLiteral("Selecione a porta da Impressora")),
+                 QStringLiteral("LPT2"));
+        QVERIFY(aindaAberta);
+        QCOMPARE(estacao.porta, QStringLiteral("LPT2"));
+    }
+
     void messagesWithoutAStationStillWork()
     {
         ModalWatcher watcher;

@@ -155,6 +155,7 @@ bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
     // A tick left running by an earlier notice would otherwise answer "yes".
     if (TEstacaoMensagem* estacao = d.dialogo->m_estacao; estacao && estacao->Timer2())
         estacao->Timer2()->stop();
+    d.dialogo->m_pergunta = true;
     d.dialogo->pnlParametros->hide();
     d.dialogo->ComboBox1->hide();
     d.dialogo->edtSeq->hide();
@@ -167,6 +168,7 @@ bool TF_Mensagem7::Confirmar(QWidget* owner, const QString& pergunta)
 QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
 {
     Descartar d{new TF_Mensagem7(owner)};
+    d.dialogo->m_pergunta = true;
     d.dialogo->textoPainel(texto, 0);
     d.dialogo->ComboBox1->show();
     executar(d.dialogo);
@@ -175,8 +177,8 @@ QString TF_Mensagem7::PerguntarPorta(QWidget* owner, const QString& texto)
 
 void TF_Mensagem7::Timer2Tick(QTimer* timer2)
 {
-    // Only the operator answers a question (the Cancel button is shown with it).
-    if (F_Mensagem7 && F_Mensagem7->isVisible() && F_Mensagem7->btnCancelar->isHidden())
+    // Only the operator answers a question: the yes/no one and the port choice.
+    if (F_Mensagem7 && F_Mensagem7->isVisible() && !F_Mensagem7->m_pergunta)
         F_Mensagem7->SpeedButton1->click();
     if (timer2)
         timer2->stop();

@@ -45,8 +45,8 @@ public:
     static bool Confirmar(QWidget* owner, const QString& pergunta);
     static QString PerguntarPorta(QWidget* owner, const QString& texto);
 
-    // Timer2's tick: presses OK of the notice showing, if any (never of a question), and switches
-    // the timer off.
+    // Timer2's tick: presses OK of the notice showing, if any (never of a question, the port
+    // question included), and switches the timer off.
     static void Timer2Tick(QTimer* timer2);
 
     // The owner's (or an ancestor's) station interface, or null.
@@ -64,6 +64,7 @@ private:
     static bool executar(const QPointer<TF_Mensagem7>& dialogo);
 
     TEstacaoMensagem* m_estacao;
+    bool m_pergunta = false; // only the operator answers it
 };
 
 // The message dialog showing now, or null.
