@@ -406,6 +406,65 @@ private Q_SLOTS:
         plant->exec(QStringLiteral("GRANT INSERT ON kolma.log_kolma TO kolma_user"));
     }
 
+    // Stamps written by the plant's routines are truncated to the second like the station's clock,
+    // never rounded up into a second (or a day) that has not come yet.
+    void plantStampsAreTruncated_data()
+    {
+        QTest::addColumn<QString>("acao");    // run in the transaction; empty: the station's audit entry
+        QTest::addColumn<QString>("carimbo"); // the stamp it wrote
+        const QString ultimoLog =
+            QStringLiteral("SELECT data FROM kolma.log_kolma ORDER BY id_log_kolma DESC LIMIT 1");
+        QTest::newRow("audit entry") << QString() << ultimoLog;
+        QTest::newRow("audit routine")
+            << QStringLiteral("SELECT kolma.grava_log_kolma('TESTE', 'TESTE', 'TESTE')") << ultimoLog;
+        QTest::newRow("reversal log")
+            << QStringLiteral("SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(9, 'A')")
+            << ultimoLog;
+        QTest::newRow("second copy")
+            << QStringLiteral("SELECT kolma_pec.registrar_impressao_etiqueta('0101', CURRENT_DATE, 1, 1)")
+            << QStringLiteral(
+                   "SELECT data_imp_segunda_via FROM kolma_pec.registro_abate WHERE id_registro_abate = 1");
+        QTest::newRow("layout use")
+            << QStringLiteral("SELECT kolma_ven.pkg_layout_exp_setar_data_utilizacao(1)")
+            << QStringLiteral("SELECT data_utilizacao FROM kolma_ven.layout_exp WHERE id_layout_exp = 1");
+    }
+    void plantStampsAreTruncated()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, carimbo);
+        connect(QStringLiteral("1"));
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET ativa_log_auditoria = 0"));
+        // A transaction whose clock stands in the second half of a second.
+        bool segundaMetade = false;
+        for (int tentativa = 0; tentativa < 40 && !segundaMetade; ++tentativa) {
+            session().beginTransaction();
+            segundaMetade =
+                Query(session(),
+                      QStringLiteral("SELECT extract(microseconds FROM LOCALTIMESTAMP)::integer % 1000000"))
+                    .scalar()
+                    .toInt() >= 500000;
+            if (!segundaMetade) {
+                session().rollback();
+                QTest::qWait(37);
+            }
+        }
+        QVERIFY(segundaMetade);
+        Query(session(),
+              QStringLiteral("UPDATE kolma_pec.registro_abate SET imprimiu = 1 WHERE id_registro_abate = 1"))
+            .exec();
+        if (acao.isEmpty())
+            GravaLogAuditoria(session(), QStringLiteral("0101"), QStringLiteral("1"), QStringLiteral("1"));
+        else
+            Query(session(), acao).exec();
+        const QDateTime escrito = Query(session(), carimbo).scalar().toDateTime();
+        const QDateTime agora =
+            Query(session(), QStringLiteral("SELECT date_trunc('second', LOCALTIMESTAMP)"))
+                .scalar()
+                .toDateTime();
+        session().rollback();
+        QCOMPARE(escrito, agora);
+    }
+
     void inListTypes_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -176,7 +176,8 @@ void GravaLogAuditoria(Connection& connection, const QString& cracha, const QStr
             Query insert(
                 connection,
                 QStringLiteral("insert into KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
-                               "    values (SESSION_USER, LOCALTIMESTAMP(0), :form, :action, :log )"));
+                               "    values (SESSION_USER, date_trunc('second', LOCALTIMESTAMP), :form, "
+                               ":action, :log )"));
             insert.bind(QStringLiteral("form"), QStringLiteral("F_ClassificacaoFinal"));
             insert.bind(QStringLiteral("action"), QStringLiteral("UPDATE"));
             const QString log = QStringLiteral("ID_LOTE_ABATE:") + idLote +
