@@ -22,7 +22,8 @@ class TestWeighing : public QObject {
     std::unique_ptr<TGlobal_Library> library;
     Connection& session() { return library->DBXConnection; }
 
-    VinculoPesagem::Vinculo vincula(int lote, const QString& banda, int porBanda = 1, int modo = 0)
+    VinculoPesagem::Vinculo vincula(int lote, const QString& banda, int porBanda = 1, int modo = 0,
+                                    int propria = 0)
     {
         VinculoPesagem::Entrada entrada;
         entrada.idLoteAbate = lote;
@@ -31,6 +32,7 @@ class TestWeighing : public QObject {
         entrada.estacao = QStringLiteral("ESTACAO01");
         entrada.utilizaDesclassificacaoBanda = porBanda;
         entrada.modoClassificacaoFinal = modo;
+        entrada.idCarcacaPesagemRegistro = propria;
         return VinculoPesagem::VinculaPesagem(session(), entrada);
     }
     QVariant weighing(const QString& column, int id)
@@ -112,7 +114,9 @@ private Q_SLOTS:
         plant->exec(
             QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 7, classificado = 1 "
                            "WHERE id_registro_abate = 10"));
-        QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 7);
+        QCOMPARE(vincula(1, QStringLiteral("B"), 1, 0, 7).idCarcacaPesagem.toInt(), 7);
+        // A half B read before its own half A never takes another carcass's weighing.
+        QCOMPARE(vincula(1, QStringLiteral("B")).idCarcacaPesagem.toInt(), 8);
         QCOMPARE(vincula(1, QStringLiteral("A")).idCarcacaPesagem.toInt(), 8);
         // Once its half B is classified the weighing is taken for good.
         plant->exec(QStringLiteral(

@@ -11,19 +11,15 @@ double peso(const QVariant& value)
 
 VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, const Entrada& entrada)
 {
-    // A whole carcass read at a per-half plant takes only a free weighing, as half A does: read
-    // literally it would take one that another carcass already holds.
-    const QString banda =
-        entrada.utilizaDesclassificacaoBanda == 1
-            ? QStringLiteral("                      and ( ( (:banda = 'B')  AND "
-                             "(COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
-                             "                            OR (:banda IN ('A', 'AB'))    )\n")
-            : QString();
-    // Half B of a record whose half A linked a weighing takes that one: with stations classifying
-    // carcasses of one lot side by side, "the oldest weighing whose half B is open" is another
-    // carcass's.
+    // Half B of a record whose half A linked a weighing takes that one, while its half B is open.
+    // Any other half takes only a weighing no record holds: "the oldest weighing whose half B is
+    // open" is, for a half B read before its half A, another carcass's.
     const bool propria = entrada.utilizaDesclassificacaoBanda == 1 && entrada.banda == QLatin1String("B") &&
                          entrada.idCarcacaPesagemRegistro != 0;
+    const QString banda = propria ? QStringLiteral("                      and ( ( (:banda = 'B')  AND "
+                                                   "(COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
+                                                   "                            OR (:banda = 'A')    )\n")
+                                  : QString();
     // Stations saving carcasses of one lot at once each lock the weighing they take and skip the
     // ones others hold, so no two take the same one and none waits for another.
     const QString sql =
