@@ -91,10 +91,17 @@ int main(int argc, char** argv)
             {QStringLiteral("position, weighed first (mode 1, label positions)"),
              [&] { end.lerPosicao(1, 1, 1); }},
             {QStringLiteral("product and mixing"), [&] { end.F_ValidaEndereco(1, 8); }},
-            {QStringLiteral("reservation (lock, position, capacity; rolled back)"),
+            {QStringLiteral("reservation (lock, position, mixing, capacity; rolled back)"),
              [&] {
+                 Enderecamento::Reservando reserva;
+                 reserva.idEndereco = 1;
+                 reserva.dataAbate = hoje;
+                 reserva.utilizaDesclassificacaoBanda = 1;
+                 reserva.validaPosicao = true;
+                 reserva.idEspecieGado = 1;
+                 reserva.metade = {5, QStringLiteral("A")};
                  c.beginTransaction();
-                 end.reservar(1, hoje, 1, 0, true);
+                 end.reservar(reserva);
                  c.rollback();
              }},
             {QStringLiteral("chamber destination check"),

@@ -16,6 +16,7 @@
 #include "data/Query.h"
 #include "forms/TF_Mensagem7.h"
 #include "platform/FakeReaderPort.h"
+#include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
@@ -25,6 +26,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <libpq-fe.h>
 #include <memory>
 #include <thread>
 
@@ -130,7 +133,9 @@ class TestAddressing : public QObject {
     {
         form.EditCracha->setText(cracha);
         form.LocalizaRegistroAbate();
-        if (!endereco.isNull())
+        // The operator picks the address in the list; a text no row has is typed into the field.
+        if (!endereco.isNull() &&
+            !form.enderecamento().enderecamento().Q_Endereco.localizar(QStringLiteral("DESCRICAO"), endereco))
             form.DBEditEnderecamento->setText(endereco);
         form.B_GravaClick();
     }
@@ -227,6 +232,14 @@ private Q_SLOTS:
             << QStringLiteral(
                    "rotulo:Operação não permitida! O Endereço \"C01-T04\" é do tipo Coletivo com Capacidade "
                    "para 10 Peças, e já existem 10 Peças endereçadas!");
+        QTest::newRow("collective address without a position count")
+            << QStringList{QStringLiteral(
+                   "UPDATE kolma_mat.endereco_almoxarifado SET numero_posicoes = NULL WHERE "
+                   "id_endereco_almoxarifado = 3")}
+            << 3 << 1
+            << QStringLiteral(
+                   "rotulo:Operação não permitida! O Endereço \"C01-T03\" é do tipo Coletivo com Capacidade "
+                   "para 0 Peças, e já existem 0 Peças endereçadas!");
         QTest::newRow("blocked") << QStringList() << 10 << 1
                                  << QStringLiteral(
                                         "rotulo:Endereço não pode ser utilizado porque ele está bloqueado "
@@ -360,6 +373,35 @@ private Q_SLOTS:
         QCOMPARE(vistos, (QStringList{QStringLiteral("Informe Todas as Classificações !"),
                                       QStringLiteral("Operation aborted")}));
         QCOMPARE(enderecos(10), QStringLiteral("0|0|-|-"));
+    }
+
+    // Another warehouse's address and an inactive one carry the description of the chosen one,
+    // and a plain scan meets them first: the half goes to the row the operator chose.
+    void savesTheChosenRowNotADescription_data()
+    {
+        QTest::addColumn<QString>("copia");
+        QTest::newRow("another warehouse's address") << QStringLiteral("20, 'C03-T01', 6, 201, 1");
+        QTest::newRow("an inactive address") << QStringLiteral("20, 'C03-T01', 2, 101, 0");
+    }
+    void savesTheChosenRowNotADescription()
+    {
+        QFETCH(QString, copia);
+        setup({QStringLiteral(
+                   "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1"),
+               QStringLiteral(
+                   "INSERT INTO kolma_mat.endereco_almoxarifado (id_endereco_almoxarifado, descricao, "
+                   "id_camara, codigo_almoxarifado, ativo, situacao, tipo_endereco, numero_posicoes, "
+                   "alocado, modo_armazenagem, permite_misturar_produtos) VALUES (%1, 'L', 'C', 30, 0, "
+                   "'C', 1)")
+                   .arg(copia),
+               QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET descricao = descricao WHERE "
+                              "id_endereco_almoxarifado = 7")});
+        auto form = tela(1);
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C03-T01"));
+        QCOMPARE(vistos, QStringList());
+        QCOMPARE(enderecos(10), QStringLiteral("1|0|7|-"));
+        QCOMPARE(form->lblCamara->text(), QStringLiteral("3 - CAMARA MERCADO INTERNO"));
     }
 
     void addressChecksBeforeTheSave()
@@ -531,6 +573,165 @@ private Q_SLOTS:
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 
+    // Station A sits at the destination question while station B stores record 5's half B into
+    // another address of the chamber. A holds no chamber while its operator reads: B takes the
+    // chamber at once and commits. A's reasons then reach record 5, which B holds until it
+    // commits: A waits for B (no deadlock) and stores its half, or is told the chamber is full.
+    void oneOperatorNeverStopsTheChamber_data()
+    {
+        QTest::addColumn<bool>("cheia"); // room for one half only
+        QTest::addColumn<QStringList>("depois");
+        QTest::newRow("both store") << false << QStringList();
+        QTest::newRow("B took the last place")
+            << true
+            << QStringList{Enderecamento::mensagemCapacidadeEsgotada(), QStringLiteral("Operation aborted")};
+    }
+    void oneOperatorNeverStopsTheChamber()
+    {
+        QFETCH(bool, cheia);
+        QFETCH(QStringList, depois);
+        setup({QStringLiteral(
+                   "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
+                              "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = NULL, "
+                              "id_endereco_almoxarifado_b = NULL WHERE id_registro_abate = 9"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 0, "
+                              "id_endereco_almoxarifado_b = NULL WHERE id_registro_abate = 5")});
+        if (cheia) {
+            // Chamber 1 holds an odd number of halves: room for exactly one more.
+            const int metades =
+                linha(QStringLiteral(
+                          "SELECT count(e1.id_camara) + count(e2.id_camara) FROM kolma_pec.registro_abate r "
+                          "LEFT JOIN kolma_mat.endereco_almoxarifado e1 ON e1.id_endereco_almoxarifado = "
+                          "r.id_endereco_almoxarifado AND e1.id_camara = 1 "
+                          "LEFT JOIN kolma_mat.endereco_almoxarifado e2 ON e2.id_endereco_almoxarifado = "
+                          "r.id_endereco_almoxarifado_b AND e2.id_camara = 1 WHERE r.data_abate = "
+                          "CURRENT_DATE"))
+                    .toInt();
+            QCOMPARE(metades % 2, 1);
+            setup({QStringLiteral("UPDATE kolma_mat.camara SET capacidade = %1 WHERE id_camara = 1")
+                       .arg((metades + 1) / 2)});
+        }
+        auto form = tela(1);
+        std::atomic<bool> travado{false};
+        std::atomic<qint64> esperaB{-1};
+        std::atomic<bool> aceitaB{false};
+        std::thread estacaoB;
+        const auto salvaB = [&] {
+            auto sessaoB = sessao(QStringLiteral("estacaoB"));
+            Connection& c = sessaoB->DBXConnection;
+            TelaGravada telaB;
+            Enderecamento end(c, telaB);
+            c.beginTransaction();
+            Query(c, QStringLiteral(
+                         "SELECT 1 FROM kolma_pec.registro_abate WHERE id_registro_abate = 5 FOR UPDATE"))
+                .exec();
+            Query(c, QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
+                                    "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate = 5"))
+                .exec();
+            travado = true;
+            // The rest of B's save, while A's operator answers.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            Enderecamento::Reservando reserva;
+            reserva.idEndereco = 2;
+            reserva.dataAbate = QDate::currentDate();
+            reserva.utilizaDesclassificacaoBanda = 1;
+            reserva.validaPosicao = true;
+            reserva.idEspecieGado = 1;
+            reserva.metade = {5, QStringLiteral("B")};
+            QElapsedTimer relogio;
+            relogio.start();
+            aceitaB = !end.reservar(reserva);
+            esperaB = relogio.elapsed();
+            aceitaB ? c.commit() : c.rollback();
+        };
+        auto watcher = observar([&](QWidget* dialogo) {
+            if (dialogo->objectName() == QLatin1String("F_ClassificacaoFinalMotivo")) {
+                dialogo->findChild<QToolButton*>(QStringLiteral("B_Ok"))->click(); // HEMATOMA
+                return;
+            }
+            auto* cancelar = dialogo->findChild<QWidget*>(QStringLiteral("btnCancelar"));
+            if (cancelar && cancelar->isVisible() && !estacaoB.joinable()) {
+                estacaoB = std::thread(salvaB);
+                QElapsedTimer limite;
+                limite.start();
+                while (!travado && limite.elapsed() < 15000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ModalWatcher::accept(dialogo);
+        });
+        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C01-T01"));
+        QVERIFY(estacaoB.joinable());
+        estacaoB.join();
+
+        QVERIFY(aceitaB);
+        QVERIFY2(esperaB.load() < Enderecamento::kEsperaCamaraMs,
+                 qPrintable(QString::number(esperaB.load())));
+        QCOMPARE(enderecos(5), QStringLiteral("1|1|1|2"));
+        QCOMPARE(vistos.mid(1), QStringList{QStringLiteral("[motivos]")} + depois);
+        QCOMPARE(enderecos(10), cheia ? QStringLiteral("0|0|-|-") : QStringLiteral("1|0|1|-"));
+        QCOMPARE(
+            linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE "
+                                 "motivo_desclassificacao = 'HEMATOMA' AND id_registro_abate IN (5, 10)")),
+            cheia ? QStringLiteral("0") : QStringLiteral("2"));
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    // A's reasons wait for record 5, which B holds while B waits for A's own record: the server
+    // ends A's save for the deadlock, and A's operator is told so in Portuguese.
+    void deadlockInTheSaveIsToldInPortuguese()
+    {
+        setup({QStringLiteral(
+                   "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1"),
+               QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
+                              "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)")});
+        auto form = tela(1);
+        const QByteArray info = (plant->serverName() + QStringLiteral(" user=") +
+                                 qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
+                                    .toUtf8();
+        std::atomic<bool> travado{false};
+        std::thread estacaoB;
+        auto watcher = observar([&](QWidget* dialogo) {
+            if (dialogo->objectName() != QLatin1String("F_ClassificacaoFinalMotivo")) {
+                ModalWatcher::accept(dialogo);
+                return;
+            }
+            estacaoB = std::thread([&] {
+                PGconn* c = PQconnectdb(info.constData());
+                // Only A looks for the cycle.
+                PQclear(PQexec(c, "SET deadlock_timeout = '60s'"));
+                PQclear(PQexec(c, "BEGIN"));
+                PQclear(PQexec(
+                    c, "SELECT 1 FROM kolma_pec.registro_abate WHERE id_registro_abate = 5 FOR UPDATE"));
+                travado = true;
+                for (int i = 0; i < 500; ++i) {
+                    PGresult* r =
+                        PQexec(c, "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'");
+                    const bool esperando = QByteArray(PQgetvalue(r, 0, 0)) != "0";
+                    PQclear(r);
+                    if (esperando)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                PQclear(PQexec(
+                    c, "SELECT 1 FROM kolma_pec.registro_abate WHERE id_registro_abate = 10 FOR UPDATE"));
+                PQclear(PQexec(c, "ROLLBACK"));
+                PQfinish(c);
+            });
+            while (!travado)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            dialogo->findChild<QToolButton*>(QStringLiteral("B_Ok"))->click();
+        });
+        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C01-T01"));
+        QVERIFY(estacaoB.joinable());
+        estacaoB.join();
+        QCOMPARE(vistos.mid(1),
+                 (QStringList{QStringLiteral("[motivos]"), GravacaoClassificacao::mensagemEsperaEsgotada()}));
+        QCOMPARE(enderecos(10), QStringLiteral("0|0|-|-"));
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
     void reasonsDropDownCodesAndDescriptions()
     {
         ContextoMotivos contexto;
@@ -664,6 +865,23 @@ private Q_SLOTS:
                  antes);
     }
 
+    // The panel follows the reversal whatever the address field shows: here the plant closed its
+    // chambers meanwhile, and the panel must not keep showing one.
+    void reversalAlwaysRefreshesThePanel()
+    {
+        setup({QStringLiteral(
+            "UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = NULL WHERE id_registro_abate = 9")});
+        auto form = tela(1);
+        QCOMPARE(form->lblCamara->text(), QStringLiteral("1 - CAMARA UE"));
+        setup({QStringLiteral("UPDATE kolma_mat.camara SET ativo = 0")});
+        auto watcher = observar();
+        form->bEstorno->click();
+        QCOMPARE(vistos, QStringList{EstornoClassificacao::perguntaEstorno()});
+        QCOMPARE(form->enderecamento().enderecamento().Q_Endereco.linhas(), 0);
+        QCOMPARE(form->lblCamara->text(), QString());
+        QCOMPARE(form->lblRestante->text(), QString());
+    }
+
     // --- The notice timer never answers a question -------------------------------------------------
 
     void noticeTimerNeverAnswersAQuestion()
@@ -688,24 +906,38 @@ private Q_SLOTS:
 
     void manyStationsNeverOverFill_data()
     {
-        QTest::addColumn<QString>("preparo");
+        QTest::addColumn<QStringList>("preparo");
         QTest::addColumn<int>("endereco");
+        QTest::addColumn<int>("especieImpar"); // species of the odd stations (the others store BOI)
         QTest::addColumn<int>("guardados");
         // Company 2 stores whole carcasses: one free place takes exactly one.
         QTest::newRow("single address, one free position")
-            << QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET tipo_endereco = 'U', "
-                              "numero_posicoes = 1 WHERE "
-                              "id_endereco_almoxarifado = 17")
-            << 17 << 1;
+            << QStringList{QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET tipo_endereco = 'U', "
+                                          "numero_posicoes = 1 WHERE "
+                                          "id_endereco_almoxarifado = 17")}
+            << 17 << 1 << 1;
         QTest::newRow("chamber one place from capacity")
-            << QStringLiteral("UPDATE kolma_mat.camara SET capacidade = 1 WHERE id_camara = 7") << 18 << 1;
+            << QStringList{QStringLiteral("UPDATE kolma_mat.camara SET capacidade = 1 WHERE id_camara = 7")}
+            << 18 << 1 << 1;
+        // An empty one-product address, BOI and TOURO at once: only the first product's stand.
+        QTest::newRow("one product only, two products at once")
+            << QStringList{QStringLiteral(
+                               "UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = NULL, "
+                               "id_endereco_almoxarifado_b = NULL WHERE 8 IN "
+                               "(id_endereco_almoxarifado, id_endereco_almoxarifado_b)"),
+                           QStringLiteral(
+                               "UPDATE kolma_pec.carcaca_pesagem SET id_endereco_almoxarifado = NULL, "
+                               "id_endereco_almoxarifado_b = NULL WHERE 8 IN "
+                               "(id_endereco_almoxarifado, id_endereco_almoxarifado_b)")}
+            << 8 << 4 << 3;
     }
     void manyStationsNeverOverFill()
     {
-        QFETCH(QString, preparo);
+        QFETCH(QStringList, preparo);
         QFETCH(int, endereco);
+        QFETCH(int, especieImpar);
         QFETCH(int, guardados);
-        setup({preparo});
+        setup(preparo);
         constexpr int kEstacoes = 6;
         std::atomic<int> prontas{0};
         std::atomic<int> aceitas{0};
@@ -721,16 +953,24 @@ private Q_SLOTS:
                     std::this_thread::yield();
                 c.beginTransaction();
                 try {
-                    const auto r = end.reservar(endereco, QDate::currentDate(), 0, 0, true);
-                    if (r == Enderecamento::Reserva::Aceita) {
-                        Query grava(
-                            c, QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 1, "
-                                              "id_endereco_almoxarifado = :E WHERE id_registro_abate = :ID"));
-                        grava.bind(QStringLiteral("E"), endereco);
-                        grava.bind(QStringLiteral("ID"), 36 + i);
-                        grava.exec();
-                        // The rest of the save (destination check, occurrences) takes a moment.
-                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    // The half is written first; the rest of the save takes a moment; the chamber
+                    // is taken last, for the commit.
+                    const int especie = i % 2 == 1 ? especieImpar : 1;
+                    Query grava(c, QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 1, "
+                                                  "id_especie = :S, id_endereco_almoxarifado = :E WHERE "
+                                                  "id_registro_abate = :ID"));
+                    grava.bind(QStringLiteral("S"), especie);
+                    grava.bind(QStringLiteral("E"), endereco);
+                    grava.bind(QStringLiteral("ID"), 36 + i);
+                    grava.exec();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    Enderecamento::Reservando reserva;
+                    reserva.idEndereco = endereco;
+                    reserva.dataAbate = QDate::currentDate();
+                    reserva.validaPosicao = true;
+                    reserva.idEspecieGado = especie;
+                    reserva.metade = {36 + i, QStringLiteral("AB")};
+                    if (!end.reservar(reserva)) {
                         c.commit();
                         ++aceitas;
                     } else {
@@ -752,6 +992,10 @@ private Q_SLOTS:
                       .arg(36 + kEstacoes - 1))
                 .toInt(),
             guardados);
+        QCOMPARE(linha(QStringLiteral("SELECT count(DISTINCT id_especie) FROM kolma_pec.registro_abate WHERE "
+                                      "id_endereco_almoxarifado = %1 AND id_registro_abate BETWEEN 36 AND 41")
+                           .arg(endereco)),
+                 QStringLiteral("1"));
     }
 };
 

@@ -123,40 +123,71 @@ QString Enderecamento::sqlEnderecoBloqueado()
         " LIMIT 1");
 }
 
+namespace {
+// The position statement; semAMetade leaves out what the half being stored (:ID_REGISTRO_ABATE,
+// :BANDA) adds to the counts once its row is written.
+QString sqlPosicao(bool semAMetade)
+{
+    const QString semA =
+        semAMetade ? QStringLiteral(" AND NOT (ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE AND :BANDA <> 'B')")
+                   : QString();
+    const QString semB =
+        semAMetade ? QStringLiteral(" AND NOT (ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE AND :BANDA = 'B')")
+                   : QString();
+    return QStringLiteral(
+               "SELECT X.*, X.NUMERO_POSICOES - (X.QUANTIDADE_ENDERECADA + X.QTDE_ENDERECADA) "
+               "NUMERO_POSICOES_DISPONIVEL\n"
+               "  FROM (SELECT E.ID_CAMARA, E.DESCRICAO, E.BUSCA, E.ALOCADO, E.TIPO_ENDERECO, "
+               "E.CODIGO_ALMOXARIFADO, "
+               "E.NUMERO_POSICOES,\n"
+               "               (SELECT COUNT(1)\n"
+               "                  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+               "                  LEFT JOIN KOLMA.V_POSICAO_ETIQUETA P ON R.ID_CARCACA_PESAGEM = P.ID\n"
+               "                 WHERE R.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO\n"
+               "                   AND COALESCE(P.TIPO,'G') = 'G'\n"
+               "                   AND P.DATA_ABATE >= (CURRENT_DATE - 30)\n"
+               "                   AND COALESCE(P.LIBERADO_SAIDA,0) = 0\n"
+               "                   AND :MODO_CLASSIFICACAO_FINAL <> 0") +
+           QString(semA).replace(QStringLiteral("ID_REGISTRO_ABATE ="),
+                                 QStringLiteral("R.ID_REGISTRO_ABATE =")) +
+           QStringLiteral(
+               ") QUANTIDADE_ENDERECADA,\n"
+               "               TRUNC((COALESCE((SELECT COUNT(1) FROM KOLMA_PEC.REGISTRO_ABATE\n"
+               "                            WHERE ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO\n"
+               "                              AND CLASSIFICADO = 1\n"
+               "                              AND ID_CARCACA_PESAGEM IS NULL\n"
+               "                              AND :MODO_CLASSIFICACAO_FINAL = 0") +
+           semA +
+           QStringLiteral(
+               "),0) +\n"
+               "                      COALESCE((SELECT COUNT(1) FROM KOLMA_PEC.REGISTRO_ABATE\n"
+               "                            WHERE ID_ENDERECO_ALMOXARIFADO_B = E.ID_ENDERECO_ALMOXARIFADO\n"
+               "                              AND CLASSIFICADO = 1\n"
+               "                              AND ID_CARCACA_PESAGEM IS NULL\n"
+               "                              AND :UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
+               "                              AND :MODO_CLASSIFICACAO_FINAL = 0") +
+           semB +
+           QStringLiteral(
+               "),0)\n"
+               "                     )::numeric / CASE :UTILIZA_DESCLASSIFICACAO_BANDA WHEN 1 THEN 2 ELSE 1 "
+               "END) "
+               "QTDE_ENDERECADA,\n"
+               "               COALESCE(E.MODO_ARMAZENAGEM,'C') MODO_ARMAZENAGEM,\n"
+               "               COALESCE(E.PERMITE_MISTURAR_PRODUTOS,1) PERMITE_MISTURAR_PRODUTOS\n"
+               "          FROM KOLMA_MAT.ENDERECO_ALMOXARIFADO E\n"
+               "         WHERE E.ID_ENDERECO_ALMOXARIFADO = :ID_ENDERECO\n"
+               "           AND E.ATIVO = 1) X");
+}
+} // namespace
+
 QString Enderecamento::sqlPosicaoEndereco()
 {
-    return QStringLiteral(
-        "SELECT X.*, X.NUMERO_POSICOES - (X.QUANTIDADE_ENDERECADA + X.QTDE_ENDERECADA) "
-        "NUMERO_POSICOES_DISPONIVEL\n"
-        "  FROM (SELECT E.ID_CAMARA, E.DESCRICAO, E.BUSCA, E.ALOCADO, E.TIPO_ENDERECO, "
-        "E.CODIGO_ALMOXARIFADO, "
-        "E.NUMERO_POSICOES,\n"
-        "               (SELECT COUNT(1)\n"
-        "                  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-        "                  LEFT JOIN KOLMA.V_POSICAO_ETIQUETA P ON R.ID_CARCACA_PESAGEM = P.ID\n"
-        "                 WHERE R.ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO\n"
-        "                   AND COALESCE(P.TIPO,'G') = 'G'\n"
-        "                   AND P.DATA_ABATE >= (CURRENT_DATE - 30)\n"
-        "                   AND COALESCE(P.LIBERADO_SAIDA,0) = 0\n"
-        "                   AND :MODO_CLASSIFICACAO_FINAL <> 0) QUANTIDADE_ENDERECADA,\n"
-        "               TRUNC((COALESCE((SELECT COUNT(1) FROM KOLMA_PEC.REGISTRO_ABATE\n"
-        "                            WHERE ID_ENDERECO_ALMOXARIFADO = E.ID_ENDERECO_ALMOXARIFADO\n"
-        "                              AND CLASSIFICADO = 1\n"
-        "                              AND ID_CARCACA_PESAGEM IS NULL\n"
-        "                              AND :MODO_CLASSIFICACAO_FINAL = 0),0) +\n"
-        "                      COALESCE((SELECT COUNT(1) FROM KOLMA_PEC.REGISTRO_ABATE\n"
-        "                            WHERE ID_ENDERECO_ALMOXARIFADO_B = E.ID_ENDERECO_ALMOXARIFADO\n"
-        "                              AND CLASSIFICADO = 1\n"
-        "                              AND ID_CARCACA_PESAGEM IS NULL\n"
-        "                              AND :UTILIZA_DESCLASSIFICACAO_BANDA = 1\n"
-        "                              AND :MODO_CLASSIFICACAO_FINAL = 0),0)\n"
-        "                     )::numeric / CASE :UTILIZA_DESCLASSIFICACAO_BANDA WHEN 1 THEN 2 ELSE 1 END) "
-        "QTDE_ENDERECADA,\n"
-        "               COALESCE(E.MODO_ARMAZENAGEM,'C') MODO_ARMAZENAGEM,\n"
-        "               COALESCE(E.PERMITE_MISTURAR_PRODUTOS,1) PERMITE_MISTURAR_PRODUTOS\n"
-        "          FROM KOLMA_MAT.ENDERECO_ALMOXARIFADO E\n"
-        "         WHERE E.ID_ENDERECO_ALMOXARIFADO = :ID_ENDERECO\n"
-        "           AND E.ATIVO = 1) X");
+    return sqlPosicao(false);
+}
+
+QString Enderecamento::sqlPosicaoOutrasPecas()
+{
+    return sqlPosicao(true);
 }
 
 QString Enderecamento::sqlProdutoEspecie()
@@ -243,15 +274,12 @@ QString Enderecamento::sqlMisturaProdutos()
                           " ORDER BY TMP.QUANTIDADE_ENDERECADA DESC, TMP.SEQUENCIAL_PRODUTO");
 }
 
-// NO KEY UPDATE: addresses and records that point at the chamber keep working.
+// Keyed by the chamber in a space of its own; held until the transaction ends.
 QString Enderecamento::sqlTravaCamara()
 {
-    return QStringLiteral(
-        "SELECT CA.ID_CAMARA\n"
-        "  FROM KOLMA_MAT.CAMARA CA\n"
-        " WHERE CA.ID_CAMARA = (SELECT E.ID_CAMARA FROM KOLMA_MAT.ENDERECO_ALMOXARIFADO E\n"
-        "                        WHERE E.ID_ENDERECO_ALMOXARIFADO = :ID_ENDERECO_ALMOXARIFADO)\n"
-        "   FOR NO KEY UPDATE");
+    return QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('KOLMA_MAT.CAMARA'), E.ID_CAMARA)\n"
+                          "  FROM KOLMA_MAT.ENDERECO_ALMOXARIFADO E\n"
+                          " WHERE E.ID_ENDERECO_ALMOXARIFADO = :ID_ENDERECO_ALMOXARIFADO");
 }
 
 // --- Lists ------------------------------------------------------------------------------------
@@ -309,12 +337,17 @@ bool Enderecamento::F_ValidaEnderecamentoBloqueado(const QVariant& idEndereco)
 }
 
 Enderecamento::Posicao Enderecamento::lerPosicao(const QVariant& idEndereco, int utilizaDesclassificacaoBanda,
-                                                 int modoClassificacaoFinal)
+                                                 int modoClassificacaoFinal,
+                                                 const std::optional<Metade>& semAMetade)
 {
-    Query q(m_connection, sqlPosicaoEndereco());
+    Query q(m_connection, semAMetade ? sqlPosicaoOutrasPecas() : sqlPosicaoEndereco());
     q.bind(QStringLiteral("ID_ENDERECO"), idEndereco.toInt());
     q.bind(QStringLiteral("UTILIZA_DESCLASSIFICACAO_BANDA"), utilizaDesclassificacaoBanda);
     q.bind(QStringLiteral("MODO_CLASSIFICACAO_FINAL"), modoClassificacaoFinal);
+    if (semAMetade) {
+        q.bind(QStringLiteral("ID_REGISTRO_ABATE"), semAMetade->idRegistroAbate);
+        q.bind(QStringLiteral("BANDA"), semAMetade->banda);
+    }
     q.exec();
     Posicao p;
     if (!q.next())
@@ -349,9 +382,9 @@ std::optional<Enderecamento::Recusa> Enderecamento::regraPosicao(const Posicao& 
                       false};
     if (p.alocado == 1 && p.tipoEndereco == QLatin1String("U"))
         return Recusa{QStringLiteral("Operação não permitida! Endereço já alocado!"), true};
-    // A null count of free positions (no NUMERO_POSICOES) is not below 1.
-    if (p.tipoEndereco == QLatin1String("C") && !p.disponivel.isNull() &&
-        static_cast<long long>(std::trunc(p.disponivel.toDouble())) < 1)
+    // Taken as an integer: a collective address without a position count has none free.
+    if (p.tipoEndereco == QLatin1String("C") &&
+        (p.disponivel.isNull() ? 0 : static_cast<long long>(std::trunc(p.disponivel.toDouble()))) < 1)
         return Recusa{QStringLiteral("Operação não permitida! O Endereço \"") + p.descricao +
                           QStringLiteral("\" é do tipo Coletivo com Capacidade para ") +
                           numeroSimples(p.numeroPosicoes) + QStringLiteral(" Peças, e já existem ") +
@@ -374,33 +407,45 @@ bool Enderecamento::F_ValidaPosicaoEndereco(const QVariant& idEndereco, int util
     return false;
 }
 
-bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVariant& idEndereco)
+std::optional<Enderecamento::Recusa> Enderecamento::recusaProdutoEspecie(const QVariant& idEspecieGado)
 {
     Query produto(m_connection, sqlProdutoEspecie());
     produto.bind(QStringLiteral("ID_ESPECIE_GADO"), idEspecieGado.toInt());
     produto.exec();
-    if (produto.next() && produto.value(QStringLiteral("SEQUENCIAL_PRODUTO")).toInt() == 0) {
-        m_tela.avisoRotulo(QStringLiteral("Produto não parametrizado na Espécie de Gado ") +
-                           produto.value(QStringLiteral("DESCRICAO_ESPECIE_GADO")).toString() +
-                           QStringLiteral("\r") + QStringLiteral("! Por favor, verifique!"));
-        return false;
-    }
+    if (produto.next() && produto.value(QStringLiteral("SEQUENCIAL_PRODUTO")).toInt() == 0)
+        return Recusa{QStringLiteral("Produto não parametrizado na Espécie de Gado ") +
+                      produto.value(QStringLiteral("DESCRICAO_ESPECIE_GADO")).toString() +
+                      QStringLiteral("\r") + QStringLiteral("! Por favor, verifique!")};
+    return std::nullopt;
+}
+
+std::optional<Enderecamento::Recusa> Enderecamento::recusaMistura(const QVariant& idEspecieGado,
+                                                                  const QVariant& idEndereco)
+{
     Query mistura(m_connection, sqlMisturaProdutos());
     mistura.bind(QStringLiteral("ID_ESPECIE_GADO"), idEspecieGado.toInt());
     mistura.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), idEndereco.toInt());
     mistura.exec();
-    if (mistura.next()) {
-        m_tela.avisoRotulo(
-            QStringLiteral("Já existem ") +
-            mistura.value(QStringLiteral("QUANTIDADE_ENDERECADA")).toString() +
-            QStringLiteral(" Peças do Produto ") +
-            mistura.value(QStringLiteral("CODIGO_PRODUTO")).toString() + QStringLiteral(" - ") +
-            mistura.value(QStringLiteral("DESCRICAO")).toString() + QStringLiteral("\r") +
-            QStringLiteral("  endereçadas neste endereço, e não é permitido misturar Produtos! Por favor, "
-                           "verifique!"));
-        return false;
-    }
-    return true;
+    if (mistura.next())
+        return Recusa{QStringLiteral("Já existem ") +
+                      mistura.value(QStringLiteral("QUANTIDADE_ENDERECADA")).toString() +
+                      QStringLiteral(" Peças do Produto ") +
+                      mistura.value(QStringLiteral("CODIGO_PRODUTO")).toString() + QStringLiteral(" - ") +
+                      mistura.value(QStringLiteral("DESCRICAO")).toString() + QStringLiteral("\r") +
+                      QStringLiteral("  endereçadas neste endereço, e não é permitido misturar Produtos! Por "
+                                     "favor, verifique!")};
+    return std::nullopt;
+}
+
+bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVariant& idEndereco)
+{
+    std::optional<Recusa> recusa = recusaProdutoEspecie(idEspecieGado);
+    if (!recusa)
+        recusa = recusaMistura(idEspecieGado, idEndereco);
+    if (!recusa)
+        return true;
+    m_tela.avisoRotulo(recusa->texto);
+    return false;
 }
 
 // --- Storing ----------------------------------------------------------------------------------
@@ -418,7 +463,7 @@ void Enderecamento::travarCamara(const QVariant& idEndereco)
     try {
         trava.exec();
     } catch (const DbError& erro) {
-        if (erro.sqlState() == QLatin1String("55P03") || erro.sqlState() == QLatin1String("40P01"))
+        if (erro.isLockConflict())
             throw AppError(mensagemCamaraEmUso());
         throw;
     }
@@ -428,22 +473,30 @@ void Enderecamento::travarCamara(const QVariant& idEndereco)
 }
 
 bool Enderecamento::capacidadeEsgotada(const QVariant& idEndereco, const QDate& dataAbate,
-                                       int utilizaDesclassificacaoBanda)
+                                       int utilizaDesclassificacaoBanda, double propria)
 {
     atualizarPainelCamara(idEndereco, dataAbate, utilizaDesclassificacaoBanda);
     const QVariant restante = Q_Camara.valor(QStringLiteral("RESTANTE"));
-    return !restante.isNull() && restante.toDouble() <= 0;
+    return !restante.isNull() && restante.toDouble() + propria <= 0;
 }
 
-Enderecamento::Reserva Enderecamento::reservar(const QVariant& idEndereco, const QDate& dataAbate,
-                                               int utilizaDesclassificacaoBanda, int modoClassificacaoFinal,
-                                               bool validaPosicao)
+std::optional<Enderecamento::Recusa> Enderecamento::reservar(const Reservando& r)
 {
-    travarCamara(idEndereco);
-    if (validaPosicao &&
-        !F_ValidaPosicaoEndereco(idEndereco, utilizaDesclassificacaoBanda, modoClassificacaoFinal))
-        return Reserva::PosicaoRecusada;
-    if (capacidadeEsgotada(idEndereco, dataAbate, utilizaDesclassificacaoBanda))
-        return Reserva::CapacidadeEsgotada;
-    return Reserva::Aceita;
+    travarCamara(r.idEndereco);
+    if (r.validaPosicao) {
+        const std::optional<Recusa> posicao = regraPosicao(
+            lerPosicao(r.idEndereco, r.utilizaDesclassificacaoBanda, r.modoClassificacaoFinal, r.metade));
+        if (posicao)
+            return posicao;
+    }
+    // The half's own row holds the species' product: only other products refuse.
+    if (!r.idEspecieGado.isNull()) {
+        if (std::optional<Recusa> mistura = recusaMistura(r.idEspecieGado, r.idEndereco))
+            return mistura;
+    }
+    // A half counts as half a carcass where the halves are stored apart.
+    const double propria = r.utilizaDesclassificacaoBanda == 1 ? 0.5 : 1.0;
+    if (capacidadeEsgotada(r.idEndereco, r.dataAbate, r.utilizaDesclassificacaoBanda, propria))
+        return Recusa{mensagemCapacidadeEsgotada(), false, true};
+    return std::nullopt;
 }

@@ -22,6 +22,8 @@ public:
     static QString sqlCamara();
     static QString sqlEnderecoBloqueado();
     static QString sqlPosicaoEndereco();
+    // The same counts without the half being stored (its own row is already written).
+    static QString sqlPosicaoOutrasPecas();
     static QString sqlProdutoEspecie();
     static QString sqlMisturaProdutos();
     static QString sqlTravaCamara();
@@ -56,7 +58,8 @@ public:
     };
     struct Recusa {
         QString texto;
-        bool painel = false; // main panel (else the word-wrapped label)
+        bool painel = false;     // main panel (else the word-wrapped label)
+        bool capacidade = false; // the chamber is full: an alert, and the list moves
     };
     // The address rules in order; the first that applies refuses.
     static std::optional<Recusa> regraPosicao(const Posicao& posicao);
@@ -67,26 +70,45 @@ public:
                                  int modoClassificacaoFinal);
     bool F_ValidaEndereco(const QVariant& idEspecieGado, const QVariant& idEndereco);
 
+    // The half whose own row the counts leave out.
+    struct Metade {
+        int idRegistroAbate = 0;
+        QString banda;
+    };
     Posicao lerPosicao(const QVariant& idEndereco, int utilizaDesclassificacaoBanda,
-                       int modoClassificacaoFinal);
+                       int modoClassificacaoFinal, const std::optional<Metade>& semAMetade = std::nullopt);
+    // The product check, step by step: the species' product, then other products at an address
+    // that takes one only.
+    std::optional<Recusa> recusaProdutoEspecie(const QVariant& idEspecieGado);
+    std::optional<Recusa> recusaMistura(const QVariant& idEspecieGado, const QVariant& idEndereco);
 
-    // Inside the save's transaction, right before the record is written: locks the address's
-    // chamber until the transaction ends (every station storing into it takes the same lock), so
-    // the counts read next stay true until the commit. Waits at most a few seconds for another
-    // station; then throws AppError with mensagemCamaraEmUso().
+    // Inside the save's transaction: locks the address's chamber until the transaction ends
+    // (every station storing into it takes the same lock), so the counts read next stay true until
+    // the commit. A transaction-scoped advisory lock: no right to write the plant's chambers is
+    // needed and an administrator editing a chamber is not held up. Waits at most a few seconds
+    // for another station; then throws AppError with mensagemCamaraEmUso().
     void travarCamara(const QVariant& idEndereco);
     static constexpr int kEsperaCamaraMs = 3000;
 
-    // The capacity test of the address being stored, read now: RESTANTE <= 0 refuses.
+    // The capacity test of the address, read now: RESTANTE + propria <= 0 refuses, propria being
+    // what the half being stored already adds to the count (0 before its row is written).
     bool capacidadeEsgotada(const QVariant& idEndereco, const QDate& dataAbate,
-                            int utilizaDesclassificacaoBanda);
+                            int utilizaDesclassificacaoBanda, double propria = 0);
 
-    // The last step before the record is written: the chamber lock, then the position rules
-    // (shown when they refuse) and the capacity test on counts no other station can change
-    // until this transaction ends.
-    enum class Reserva { Aceita, PosicaoRecusada, CapacidadeEsgotada };
-    Reserva reservar(const QVariant& idEndereco, const QDate& dataAbate, int utilizaDesclassificacaoBanda,
-                     int modoClassificacaoFinal, bool validaPosicao);
+    // The last step before the commit, once every question has been answered and the half's row
+    // is written: the chamber lock, then the position rules, the product mixing and the capacity
+    // on counts no other station can change until this transaction ends. The refusal comes back
+    // unshown (the caller shows it once the transaction has ended).
+    struct Reservando {
+        QVariant idEndereco;
+        QDate dataAbate;
+        int utilizaDesclassificacaoBanda = 0;
+        int modoClassificacaoFinal = 0;
+        bool validaPosicao = false; // the station chooses the address
+        QVariant idEspecieGado;     // the species stored
+        Metade metade;              // the half being stored, already written
+    };
+    std::optional<Recusa> reservar(const Reservando& reserva);
 
 private:
     Connection& m_connection;

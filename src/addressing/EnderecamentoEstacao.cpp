@@ -51,7 +51,7 @@ EnderecamentoEstacao::EnderecamentoEstacao(TF_ClassificacaoFinal& form)
     connect(m_form.bEstorno, &QToolButton::clicked, this, &EnderecamentoEstacao::bEstornoClick);
     m_estorno.atualizarEnderecos = [this] {
         if (m_end.Q_Endereco.linhaAtual() >= 0)
-            m_gravacao.reabreListaNoEndereco(m_end.enderecoAtual());
+            m_gravacao.reabreListaNoEndereco(m_end.enderecoAtual(), true);
     };
 }
 
@@ -166,7 +166,7 @@ bool EnderecamentoEstacao::motivosDesclassificacao(const ContextoMotivos& contex
     dialogo.abrir();
     dialogo.exec();
     if (dialogo.falha())
-        throw AppError(*dialogo.falha());
+        std::rethrow_exception(dialogo.falha());
     return dialogo.vOK;
 }
 

@@ -24,8 +24,10 @@ EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, Grav
 {
     GravacaoClassificacao& g = m_gravacao;
     g.validaEnderecos = [this] { return validaEnderecos(); };
+    g.enderecoEscolhido = [this] { return enderecoEscolhido(); };
     g.validaPosicaoEndereco = [this] { return validaPosicaoEndereco(); };
     g.validaCapacidadeCamara = [this] { return validaCapacidadeCamara(); };
+    g.reservaCamara = [this] { return reservaCamara(); };
     g.enderecoDaPesagem = [this](const QVariant& a, const QVariant& b) { enderecoDaPesagem(a, b); };
     g.codigoAlmoxarifado = [this] { return m_end.codigoAlmoxarifado(); };
     g.validaDestinoCamara = [this] { validaDestinoCamara(); };
@@ -44,8 +46,10 @@ EnderecamentoGravacao::~EnderecamentoGravacao()
 {
     GravacaoClassificacao& g = m_gravacao;
     g.validaEnderecos = nullptr;
+    g.enderecoEscolhido = nullptr;
     g.validaPosicaoEndereco = nullptr;
     g.validaCapacidadeCamara = nullptr;
+    g.reservaCamara = nullptr;
     g.enderecoDaPesagem = nullptr;
     g.codigoAlmoxarifado = nullptr;
     g.validaDestinoCamara = nullptr;
@@ -62,11 +66,7 @@ int EnderecamentoGravacao::banda() const
 bool EnderecamentoGravacao::validaEnderecos()
 {
     Connection& c = e.conexao();
-    const QString texto = m_tela.textoEndereco();
-    if (texto.isEmpty())
-        return true;
-    const QVariant endereco = ConsultaValor(c, QStringLiteral("KOLMA_MAT.ENDERECO_ALMOXARIFADO"), kIdEndereco,
-                                            QStringLiteral("DESCRICAO"), texto);
+    const QVariant endereco = enderecoEscolhido();
     if (semValor(endereco))
         return true;
     if (!m_end.F_ValidaEnderecamentoBloqueado(endereco))
@@ -86,9 +86,23 @@ bool EnderecamentoGravacao::validaEnderecos()
     return m_end.F_ValidaEndereco(especie, endereco);
 }
 
-bool EnderecamentoGravacao::validaPosicaoEndereco()
+// Descriptions repeat across warehouses and among inactive addresses: the row the operator chose
+// is the list's current one, which the field shows.
+QVariant EnderecamentoGravacao::enderecoEscolhido() const
 {
-    return m_end.F_ValidaPosicaoEndereco(e.vEndereco, banda(), e.Q_Parametros.modoClassificacaoFinal());
+    const QString texto = m_tela.textoEndereco();
+    const ListaDados& lista = m_end.Q_Endereco;
+    if (texto.isEmpty() || lista.linhaAtual() < 0 ||
+        lista.valor(QStringLiteral("DESCRICAO")).toString() != texto)
+        return {};
+    const QVariant id = m_end.enderecoAtual();
+    return semValor(id) ? QVariant() : QVariant(id.toInt());
+}
+
+GravacaoClassificacao::Recusa EnderecamentoGravacao::validaPosicaoEndereco()
+{
+    return mostrar(Enderecamento::regraPosicao(
+        m_end.lerPosicao(e.vEndereco, banda(), e.Q_Parametros.modoClassificacaoFinal())));
 }
 
 void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB)
@@ -101,32 +115,55 @@ void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const Q
         e.vEndereco = enderecoB.toInt();
 }
 
-bool EnderecamentoGravacao::validaCapacidadeCamara()
+GravacaoClassificacao::Recusa EnderecamentoGravacao::validaCapacidadeCamara()
 {
-    if (e.vEndereco.isNull())
-        return true;
-    const ParametrosClassificacao& p = e.Q_Parametros;
-    switch (m_end.reservar(e.vEndereco, e.dataAbate(), banda(), p.modoClassificacaoFinal(),
-                           p.utilizaEnderecoClassFinal())) {
-    case Enderecamento::Reserva::Aceita:
-        return true;
-    case Enderecamento::Reserva::PosicaoRecusada:
-        return false;
-    case Enderecamento::Reserva::CapacidadeEsgotada:
-        break;
-    }
-    m_tela.alerta(Enderecamento::mensagemCapacidadeEsgotada(), 18);
-    reabreListaNoEndereco(e.vEndereco);
-    m_tela.focarCampoEndereco();
-    return false;
+    if (e.vEndereco.isNull() || !m_end.capacidadeEsgotada(e.vEndereco, e.dataAbate(), banda()))
+        return {};
+    return mostrar(Enderecamento::Recusa{Enderecamento::mensagemCapacidadeEsgotada(), false, true});
 }
 
-void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco)
+GravacaoClassificacao::Recusa EnderecamentoGravacao::reservaCamara()
+{
+    if (e.vEndereco.isNull() || !m_tela.campoEnderecoVisivel())
+        return {};
+    const ParametrosClassificacao& p = e.Q_Parametros;
+    Enderecamento::Reservando reserva;
+    reserva.idEndereco = e.vEndereco;
+    reserva.dataAbate = e.dataAbate();
+    reserva.utilizaDesclassificacaoBanda = banda();
+    reserva.modoClassificacaoFinal = p.modoClassificacaoFinal();
+    reserva.validaPosicao = p.utilizaEnderecoClassFinal();
+    reserva.idEspecieGado = e.registro.valor(QStringLiteral("ID_ESPECIE"));
+    reserva.metade = {e.registro.valor(QStringLiteral("ID_REGISTRO_ABATE")).toInt(), e.vBanda};
+    return mostrar(m_end.reservar(reserva));
+}
+
+GravacaoClassificacao::Recusa
+EnderecamentoGravacao::mostrar(const std::optional<Enderecamento::Recusa>& recusa)
+{
+    if (!recusa)
+        return {};
+    return [this, r = *recusa, endereco = e.vEndereco] {
+        if (r.capacidade) {
+            m_tela.alerta(r.texto, 18);
+            reabreListaNoEndereco(endereco);
+            m_tela.focarCampoEndereco();
+        } else if (r.painel) {
+            m_tela.avisoPainel(r.texto);
+        } else {
+            m_tela.avisoRotulo(r.texto);
+        }
+    };
+}
+
+void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco, bool painelSempre)
 {
     m_end.abrirEnderecos(e.empresa(), e.dataAbate());
     if (!idEndereco.isNull())
         m_end.Q_Endereco.localizar(kIdEndereco, idEndereco);
-    if (!m_tela.textoEndereco().isEmpty())
+    if (painelSempre)
+        m_end.atualizarPainelCamara(m_end.enderecoAtual(), e.dataAbate(), banda());
+    else if (!m_tela.textoEndereco().isEmpty())
         atualizaPainelCamara();
 }
 

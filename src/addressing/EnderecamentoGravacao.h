@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QVariant>
+#include "addressing/Enderecamento.h"
+#include "station/save/GravacaoClassificacao.h"
 
-class Enderecamento;
+#include <QVariant>
+#include <optional>
+
 class EstacaoClassificacao;
-class GravacaoClassificacao;
 class TelaEnderecamento;
 
 // The address steps of the save, plugged into its seams in the save's order: the checks before
-// the transaction, the position check and the address from the weighing while the record is
-// posted, the reservation (chamber lock, position and capacity) right before it is written, the
-// chamber destination check after it, and the refreshes.
+// the transaction, the chosen address, its position and capacity and the address from the
+// weighing while the record is posted, the chamber destination check after it, the reservation
+// (chamber lock, position, products and capacity again) right before the commit, and the
+// refreshes. Refusals met inside the transaction come back to be shown after it.
 class EnderecamentoGravacao {
 public:
     EnderecamentoGravacao(EstacaoClassificacao& estacao, GravacaoClassificacao& gravacao,
@@ -21,21 +24,28 @@ public:
 
     // Reading check 11.
     bool validaEnderecos();
-    // Record validation: the position of the address resolved from the field.
-    bool validaPosicaoEndereco();
+    // The list row the address field shows, by its key (null when the field shows none).
+    QVariant enderecoEscolhido() const;
+    // Record validation: the position of the chosen address.
+    GravacaoClassificacao::Recusa validaPosicaoEndereco();
     // When the station does not address, the weighing's address.
     void enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB);
-    // Right before the record is written (the field shown).
-    bool validaCapacidadeCamara();
+    // Before the record is written (the field shown), as the counts read now.
+    GravacaoClassificacao::Recusa validaCapacidadeCamara();
     void validaDestinoCamara();
     void atualizaEnderecoAposAplicar();
+    // Right before the commit (the field shown): Enderecamento::reservar.
+    GravacaoClassificacao::Recusa reservaCamara();
     // The chamber panel of the list's current row (after a failure, after a commit).
     void atualizaPainelCamara();
-    // The address list reopened for the day, back on the address it was on, with its panel.
-    void reabreListaNoEndereco(const QVariant& idEndereco);
+    // The address list reopened for the day, back on the address it was on; its panel follows
+    // when the address field has text, or always (an empty list empties it).
+    void reabreListaNoEndereco(const QVariant& idEndereco, bool painelSempre = false);
 
 private:
     int banda() const;
+    // Shows an address refusal in its own way (a full chamber also moves the list back).
+    GravacaoClassificacao::Recusa mostrar(const std::optional<Enderecamento::Recusa>& recusa);
 
     EstacaoClassificacao& e;
     GravacaoClassificacao& m_gravacao;

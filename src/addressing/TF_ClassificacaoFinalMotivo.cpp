@@ -69,9 +69,9 @@ void TF_ClassificacaoFinalMotivo::okClick()
     MotivosDesclassificacao::Resultado r;
     try {
         r = m_motivos.registrar(siglas);
-    } catch (const AppError& erro) {
+    } catch (const AppError&) {
         // Nothing may cross the dialog's event loop: the caller raises it again.
-        m_falha = erro.message();
+        m_falha = std::current_exception();
         vOK = false;
         reject();
         return;

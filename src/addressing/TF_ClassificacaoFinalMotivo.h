@@ -3,8 +3,8 @@
 #include "forms/TCF_Single_Form7.h"
 
 #include <QString>
+#include <exception>
 #include <memory>
-#include <optional>
 
 class ComboMarcacao;
 class MotivosDesclassificacao;
@@ -34,8 +34,8 @@ public:
     void okClick();
     void cancelarClick();
 
-    // A database failure while recording (the caller's save rolls back on it).
-    const std::optional<QString>& falha() const { return m_falha; }
+    // A database failure while recording, as it was raised (the caller's save rolls back on it).
+    std::exception_ptr falha() const { return m_falha; }
 
 protected:
     bool FormKeyPress(QKeyEvent* event) override;
@@ -45,5 +45,5 @@ private:
 
     std::unique_ptr<Ui::TF_ClassificacaoFinalMotivo> m_ui;
     MotivosDesclassificacao& m_motivos;
-    std::optional<QString> m_falha;
+    std::exception_ptr m_falha;
 };

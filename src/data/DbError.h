@@ -17,6 +17,11 @@ public:
     Kind kind() const noexcept { return m_kind; }
     bool isConnectionLost() const noexcept { return m_kind == Kind::Connection; }
     const QString& sqlState() const noexcept { return m_sqlState; }
+    // The server ended a wait for another session's lock: a lock time-out or a deadlock.
+    bool isLockConflict() const noexcept
+    {
+        return m_sqlState == QLatin1String("55P03") || m_sqlState == QLatin1String("40P01");
+    }
 
     // The server's own text without the driver's decorations ("ERROR:  ", trailing new line).
     static QString cleanText(const QSqlError& error);

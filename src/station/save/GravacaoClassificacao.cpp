@@ -85,6 +85,12 @@ QString GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()
                "ler a etiqueta novamente.");
 }
 
+QString GravacaoClassificacao::mensagemEsperaEsgotada()
+{
+    return QStringLiteral("Atenção! Outra estação está gravando as mesmas carcaças. Nada foi gravado: leia a "
+                          "etiqueta novamente.");
+}
+
 QString GravacaoClassificacao::mensagemRegistroEmUso()
 {
     return QStringLiteral(
@@ -98,6 +104,7 @@ void GravacaoClassificacao::B_GravaClick()
     e.vErro = false;
     m_recusadoPorOutraEstacao = false;
     m_atualizarListas = false;
+    m_recusa = nullptr;
     try {
         if (!leituras())
             return;
@@ -107,6 +114,9 @@ void GravacaoClassificacao::B_GravaClick()
         return;
     }
 
+    // Inside the transaction only the chamber destination check's questions wait for the
+    // operator; refusals and failures are shown once it has ended.
+    QString falha;
     Connection& c = e.conexao();
     CachedDataSet& cds = e.registro.cds_Registro();
     try {
@@ -117,29 +127,11 @@ void GravacaoClassificacao::B_GravaClick()
         cds.post();
     } catch (const AppError& erro) {
         e.vConfirmaTransacao = false;
-        if (reabrePainelCamara)
-            reabrePainelCamara();
-        m_tela.alerta(textoFalha(erro), 12);
+        falha = textoFalha(erro);
     }
+    if (e.vConfirmaTransacao)
+        falha = confirmar();
 
-    if (e.vConfirmaTransacao) {
-        bool confirmando = false;
-        try {
-            cds.applyUpdates(c);
-            // The transaction this save began must still be there: one that ended on its own took
-            // the save's work with it.
-            if (!c.inTransaction())
-                throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
-            confirmando = true;
-            c.commit();
-        } catch (const AppError& erro) {
-            e.vConfirmaTransacao = false;
-            const auto* db = dynamic_cast<const DbError*>(&erro);
-            m_tela.alerta(confirmando && db && db->isConnectionLost() ? mensagemConexaoPerdidaNaConfirmacao()
-                                                                      : textoFalha(erro),
-                          12);
-        }
-    }
     if (e.vConfirmaTransacao) {
         if (enviaRastreabilidade && !m_recusadoPorOutraEstacao)
             enviaRastreabilidade();
@@ -162,8 +154,50 @@ void GravacaoClassificacao::B_GravaClick()
         atualizarListas();
     } else {
         cancelar();
+        if (m_recusa)
+            m_recusa();
+        if (reabrePainelCamara)
+            reabrePainelCamara();
+        if (!falha.isEmpty())
+            m_tela.alerta(falha, 12);
     }
     m_tela.resetarTela();
+}
+
+// What the post left to apply, then the chamber, locked last and only for the moment of the
+// commit. Returns the failure's text (empty when the save stood).
+QString GravacaoClassificacao::confirmar()
+{
+    Connection& c = e.conexao();
+    bool confirmando = false;
+    try {
+        e.registro.cds_Registro().applyUpdates(c);
+        // The transaction this save began must still be there: one that ended on its own took
+        // the save's work with it.
+        if (!c.inTransaction())
+            throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
+        if (reservaCamara && !m_recusadoPorOutraEstacao && !e.vErro) {
+            if (Recusa recusa = reservaCamara()) {
+                m_recusa = std::move(recusa);
+                e.vConfirmaTransacao = false;
+                return SilentAbort().message();
+            }
+        }
+        confirmando = true;
+        c.commit();
+    } catch (const AppError& erro) {
+        e.vConfirmaTransacao = false;
+        const auto* db = dynamic_cast<const DbError*>(&erro);
+        return confirmando && db && db->isConnectionLost() ? mensagemConexaoPerdidaNaConfirmacao()
+                                                           : textoFalha(erro);
+    }
+    return {};
+}
+
+void GravacaoClassificacao::recusar(Recusa mostrar)
+{
+    m_recusa = std::move(mostrar);
+    throw SilentAbort();
 }
 
 void GravacaoClassificacao::atualizarListas()
@@ -181,7 +215,11 @@ void GravacaoClassificacao::atualizarListas()
 QString GravacaoClassificacao::textoFalha(const AppError& erro)
 {
     const auto* db = dynamic_cast<const DbError*>(&erro);
-    return db && db->isConnectionLost() ? mensagemConexaoPerdida() : erro.message();
+    if (db && db->isConnectionLost())
+        return mensagemConexaoPerdida();
+    if (db && db->isLockConflict())
+        return mensagemEsperaEsgotada();
+    return erro.message();
 }
 
 void GravacaoClassificacao::cancelar()
@@ -393,15 +431,15 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     const QVariant tipificacaoCarcaca =
         resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"),
                  kDescricao, l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1"));
-    e.vEndereco = resolver(c, QStringLiteral("KOLMA_MAT.ENDERECO_ALMOXARIFADO"),
-                           QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), kDescricao, m_tela.textoEndereco());
+    e.vEndereco = enderecoEscolhido ? enderecoEscolhido() : QVariant();
     QVariant idade = resolver(c, QStringLiteral("KOLMA_PEC.IDADE"), QStringLiteral("ID_IDADE"), kDescricao,
                               l.Q_Idade.valor(kDescricao));
 
     // 2. Position of the address.
-    if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco &&
-        !validaPosicaoEndereco())
-        throw SilentAbort();
+    if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco) {
+        if (Recusa recusa = validaPosicaoEndereco())
+            recusar(std::move(recusa));
+    }
 
     // 3. No species shown: the record's, with the first age band of it.
     if (especie.isNull()) {
@@ -414,10 +452,8 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
 
     // 4, 5. Every value must be there.
     if (destino.isNull() || tipificacaoCarcaca.isNull() || qualidade.isNull() ||
-        (painelIdade && idade.isNull()) || (campoEndereco && e.vEndereco.isNull())) {
-        m_ui.avisoFixo(QStringLiteral("Informe Todas as Classificações !"));
-        throw SilentAbort();
-    }
+        (painelIdade && idade.isNull()) || (campoEndereco && e.vEndereco.isNull()))
+        recusar([this] { m_ui.avisoFixo(QStringLiteral("Informe Todas as Classificações !")); });
 
     const QVariant idadeRegistro = cds.value(QStringLiteral("ID_IDADE"));
     const bool idadeMudou = painelIdade && numero(idade) != numero(idadeRegistro);
@@ -459,9 +495,8 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     // 7. Age band and gender.
     e.consultas.abrirValidaIdadeGenero(numero(especie), numero(idade));
     if (e.consultas.Q_ValidaIdadeGenero.linhas() == 0) {
-        m_ui.aviso(QStringLiteral("Idade não permitida para o Gênero Informado! "));
         e.registro.fechar();
-        throw SilentAbort();
+        recusar([this] { m_ui.aviso(QStringLiteral("Idade não permitida para o Gênero Informado! ")); });
     }
 
     // 8. Chronology of the eligibility.
@@ -494,9 +529,8 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     entrada.idCarcacaPesagemRegistro = numero(cds.value(QStringLiteral("ID_CARCACA_PESAGEM")));
     const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
     if (vinculo.recusado()) {
-        m_ui.aviso(vinculo.mensagem);
         e.registro.fechar();
-        throw SilentAbort();
+        recusar([this, mensagem = vinculo.mensagem] { m_ui.aviso(mensagem); });
     }
     m_classePesagem = 0;
     if (vinculo.resultado == VinculoPesagem::Resultado::Vinculado) {
@@ -530,9 +564,11 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     if (!idade.isNull())
         cds.setValue(QStringLiteral("ID_IDADE"), idade);
 
-    // 11. Chamber capacity.
-    if (campoEndereco && validaCapacidadeCamara && !validaCapacidadeCamara())
-        throw SilentAbort();
+    // 11. Chamber capacity, as it reads now (the chamber is taken right before the commit).
+    if (campoEndereco && validaCapacidadeCamara) {
+        if (Recusa recusa = validaCapacidadeCamara())
+            recusar(std::move(recusa));
+    }
 
     // 12. Weighing update, weight class and nomenclature.
     const QVariant pesagem = cds.value(QStringLiteral("ID_CARCACA_PESAGEM"));
@@ -593,6 +629,9 @@ void GravacaoClassificacao::aposAplicar(CachedDataSet& cds)
 
 CachedDataSet::ReconcileAction GravacaoClassificacao::erroReconciliacao(CachedDataSet&, const DbError& erro)
 {
+    // A lock another station held is no refusal of the row: the whole save fails.
+    if (erro.isLockConflict())
+        throw erro;
     m_ui.aviso(erro.message(), 10);
     e.vErro = true;
     // The refused change is dropped, so the second apply of the save does not repeat it.

@@ -49,10 +49,17 @@ public:
 
     OcorrenciasPendentes ocorrencias;
 
+    // A refusal, shown once the save's transaction has ended (no lock is held while the operator
+    // reads it); empty: accepted.
+    using Recusa = std::function<void()>;
+
     // --- Seams for later steps; empty ones are skipped -----------------------------------
-    std::function<bool()> validaEnderecos;        // reading check 11: false stops the save
-    std::function<bool()> validaPosicaoEndereco;  // record validation 2: false cancels
-    std::function<bool()> validaCapacidadeCamara; // record validation 11: false cancels
+    std::function<bool()> validaEnderecos;          // reading check 11: false stops the save
+    std::function<QVariant()> enderecoEscolhido;    // the key of the address chosen, null when none
+    std::function<Recusa()> validaPosicaoEndereco;  // record validation 2: a refusal cancels
+    std::function<Recusa()> validaCapacidadeCamara; // record validation 11: a refusal cancels
+    // Right before the commit, every question answered: the chamber lock and its checks again.
+    std::function<Recusa()> reservaCamara;
     std::function<void(const QVariant&, const QVariant&)> enderecoDaPesagem; // weighing's addresses (A, B)
     std::function<int()> codigoAlmoxarifado;           // storage code of the chosen address
     std::function<void()> validaDestinoCamara;         // after post; may clear vConfirmaTransacao
@@ -71,6 +78,7 @@ public:
     static QString mensagemRegistroExcluido();
     static QString mensagemConexaoPerdida();
     static QString mensagemConexaoPerdidaNaConfirmacao();
+    static QString mensagemEsperaEsgotada();
 
 private:
     bool leituras();
@@ -80,6 +88,8 @@ private:
     void aposPost(CachedDataSet& cds);
     void aposAplicar(CachedDataSet& cds);
     CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
+    QString confirmar();
+    [[noreturn]] void recusar(Recusa mostrar);
     void cancelar();
     static QString textoFalha(const AppError& erro);
     void atualizarListas();
@@ -88,6 +98,7 @@ private:
     StationUi& m_ui;
     TelaGravacao& m_tela;
     bool m_recusadoPorOutraEstacao = false;
+    Recusa m_recusa;                // the refusal of this save, shown after the rollback
     bool m_atualizarListas = false; // after the commit: the apply asked for the list refresh
     int m_classePesagem = 0;
 };
