@@ -394,7 +394,10 @@ private Q_SLOTS:
                    "alocado, modo_armazenagem, permite_misturar_produtos) VALUES (%1, 'L', 'C', 30, 0, "
                    "'C', 1)")
                    .arg(copia),
-               QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET descricao = descricao WHERE "
+               // The chosen row's newest version comes last in the table and in its index.
+               QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET descricao = 'X' WHERE "
+                              "id_endereco_almoxarifado = 7"),
+               QStringLiteral("UPDATE kolma_mat.endereco_almoxarifado SET descricao = 'C03-T01' WHERE "
                               "id_endereco_almoxarifado = 7")});
         auto form = tela(1);
         auto watcher = observar();
