@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-psql qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev
     libpq-dev postgresql-15 postgresql-contrib postgresql-common
     libcrypt-dev  # crypt_r: the role password against the plant's bcrypt hash
+    libxcb1-dev   # xcb_connect: the library checks the X display before Qt would end the host without one
     whois         # mkpasswd: create-plant.sh hashes the role password before it reaches the server
     clang libclang-rt-14-dev
     fonts-dejavu-core xauth xvfb

@@ -5,10 +5,12 @@
 #include "support/TestPlant.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdint>
 #include <memory>
@@ -311,6 +313,82 @@ private Q_SLOTS:
         const QByteArray errors = host.readAllStandardError();
         QCOMPARE(host.exitStatus(), QProcess::NormalExit);
         QVERIFY2(host.exitCode() == 0, errors.constData());
+    }
+
+    // Without a display the library's first call fails with a message the host can read instead
+    // of ending the host's process; the host goes on (here it makes the call again offscreen and
+    // connects). A display that answers is taken as it is.
+    void noDisplayFailsTheCallAndTheHostGoesOn_data()
+    {
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: unset
+        QTest::addColumn<QString>("display");  // DISPLAY; empty: unset
+        QTest::addColumn<bool>("xServer");     // DISPLAY names an X server started here
+        QTest::addColumn<QString>("problem");  // the first call's error; empty: none
+        int unused = 73;
+        while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)) ||
+               QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(unused)))
+            ++unused;
+        QTest::newRow("DISPLAY unset")
+            << QString() << QString() << false << QStringLiteral("a variável DISPLAY não está definida");
+        QTest::newRow("DISPLAY pointing nowhere")
+            << QString() << QStringLiteral(":%1").arg(unused) << false
+            << QStringLiteral("o servidor gráfico de DISPLAY \":%1\" não respondeu").arg(unused);
+        QTest::newRow("no Wayland compositor")
+            << QStringLiteral("wayland") << QString() << false
+            << QStringLiteral("o compositor Wayland \"wayland-0\" não respondeu");
+        QTest::newRow("an X server that answers") << QString() << QString() << true << QString();
+    }
+    void noDisplayFailsTheCallAndTheHostGoesOn()
+    {
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        QFETCH(bool, xServer);
+        QFETCH(QString, problem);
+        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
+        QProcess xvfb;
+        const auto stopXvfb = qScopeGuard([&xvfb] {
+            if (xvfb.state() != QProcess::NotRunning) {
+                xvfb.terminate();
+                xvfb.waitForFinished(5000);
+            }
+        });
+        if (xServer) {
+            // Xvfb picks a free display and writes its number.
+            xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            QVERIFY2(xvfb.waitForStarted(), qPrintable(xvfb.errorString()));
+            QVERIFY(QTest::qWaitFor([&xvfb] { return xvfb.canReadLine(); }, 10000));
+            display = QLatin1Char(':') + QString::fromLatin1(xvfb.readLine()).trimmed();
+        }
+        QTemporaryDir runtime;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
+            env.remove(QString::fromLatin1(name));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // no compositor there
+        if (!platform.isEmpty())
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(QStringLiteral(KOLMA_BARE_HOST_PATH),
+                   {QStringLiteral(KOLMA_MODULE_PATH), QStringLiteral("--retry-offscreen")});
+        QVERIFY(host.waitForStarted());
+        host.write(plant->settingsText().toLocal8Bit());
+        host.closeWriteChannel();
+        QVERIFY(host.waitForFinished(60000));
+        const QString errors = QString::fromUtf8(host.readAllStandardError());
+        QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(host.exitCode() == 0, qPrintable(errors));
+        if (problem.isEmpty()) {
+            QVERIFY2(!errors.contains(QStringLiteral("DBSyncXE")), qPrintable(errors));
+        } else {
+            QVERIFY2(errors.contains(QStringLiteral("bare_host: DBSyncXE: Não há tela disponível para a "
+                                                    "estação: ") +
+                                     problem),
+                     qPrintable(errors));
+        }
     }
 
     void modelessNeverChecksTheClock()

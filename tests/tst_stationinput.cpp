@@ -3,8 +3,10 @@
 // reader's failures and its set-up dialog. Real PostgreSQL, real widgets offscreen.
 #include "data/Global_Library.h"
 #include "data/Query.h"
+#include "forms/SoundFiles.h"
 #include "forms/TF_VerificaSenha.h"
 #include "platform/ReaderPort.h"
+#include "station/input/ReaderPacketQueue.h"
 #include "station/input/TF_ConfiguraLeitor.h"
 #include "station/screen/EntradaIdentificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
@@ -268,6 +270,142 @@ private Q_SLOTS:
                  QStringLiteral("10,11"));
     }
 
+    // A label read while a dialog that no packet opened is showing waits until that dialog and
+    // whatever opened it are done, then it is handled: under the notice of a typed badge, and
+    // under a save started with F9 that waits, inside its transaction, at the chamber destination
+    // question.
+    void labelReadUnderADialogWaitsForIt_data()
+    {
+        QTest::addColumn<bool>("gravacao"); // else the typed badge's notice
+        QTest::newRow("typed badge's notice") << false;
+        QTest::newRow("F9 save at the destination question") << true;
+    }
+    void labelReadUnderADialogWaitsForIt()
+    {
+        QFETCH(bool, gravacao);
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0, "
+                                   "valida_classif_final_banda = 0, valida_destino_camara = %1, "
+                                   "utiliza_end_class_final = %1 WHERE codigo_empresa = 1")
+                        .arg(gravacao ? 1 : 0));
+        // Address C01-T01 holds record 5 (UE) in a chamber where record 6 A lost UE: storing
+        // record 10 A there asks whether to go on.
+        plant->exec(
+            QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
+                           "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)"));
+        const auto classificado = [this](int id) {
+            return plant
+                ->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                        "WHERE id_registro_abate = %1")
+                             .arg(id))
+                .toInt();
+        };
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        const QByteArray rotulo = (QStringLiteral("0111") + hoje + QStringLiteral("A")).toLatin1();
+        TF_ClassificacaoFinal* estacao = nullptr;
+        QStringList processados;
+        QStringList mensagens;
+        QStringList processadosDurante{QStringLiteral("-")};
+        QString registroDurante;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            const ModalWatcher::Seen visto = ModalWatcher::describe(dialogo);
+            mensagens << visto.message;
+            if (mensagens.size() == 1) {
+                terminal.send(rotulo + "\r");
+                QTest::qWait(300); // the label reaches the station while the dialog is open
+                processadosDurante = processados;
+                registroDurante = estacao->estacao().registro.temLinha()
+                                      ? estacao->estacao().registro.valor(QStringLiteral("CRACHA")).toString()
+                                      : QString();
+            }
+            // The destination question is declined: the save of record 10 is rolled back.
+            visto.buttons.contains(QStringLiteral("&Cancelar")) ? ModalWatcher::pressCancel(dialogo)
+                                                                : ModalWatcher::pressOk(dialogo);
+        });
+        auto form = telaComLeitor(terminal);
+        estacao = form.get();
+        connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado, this,
+                [&processados](const QString& pacote) { processados << pacote; });
+        if (gravacao) {
+            QVERIFY(enviar(form.get(), terminal,
+                           (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+            processados.clear();
+            form->DBEditEnderecamento->setText(QStringLiteral("C01-T01"));
+            tecla(form.get(), Qt::Key_F9);
+            QVERIFY2(mensagens.value(0).startsWith(QStringLiteral(
+                         "Produto não atende requisitos do destino definido para esta câmara")),
+                     qPrintable(mensagens.join(QLatin1Char('|'))));
+            QCOMPARE(registroDurante, QStringLiteral("0110/10"));
+        } else {
+            // Each label found is saved at once.
+            form->CheckBoxEtiqueta->setChecked(true);
+            tecla(form.get(), Qt::Key_F2);
+            QVERIFY(form->CheckBoxManual->isChecked());
+            teclar(form.get(), QStringLiteral("0999") + hoje + QStringLiteral("\r"));
+            QCOMPARE(mensagens.value(0), QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
+            QCOMPARE(registroDurante, QString());
+        }
+        QCOMPARE(processadosDurante, QStringList());
+        QCOMPARE(classificado(11), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(processados, QStringList{QString::fromLatin1(rotulo)}, 5000);
+        if (gravacao) {
+            QCOMPARE(form->EditCracha->text(), QString::fromLatin1(rotulo));
+            QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
+                     QStringLiteral("0111/11"));
+        }
+        // In automatic mode the label found is saved, once the notice is gone.
+        QCOMPARE(classificado(11), gravacao ? 0 : 1);
+        QCOMPARE(classificado(10), 0);
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    // While a dialog is open at most the queue's limit of packets wait; each one beyond it is
+    // refused with a sound and named in a message. Those kept are handled in order afterwards.
+    void labelsBeyondTheWaitingLimitAreRefused()
+    {
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        // Commands that match nothing: handled without a dialog.
+        const QString letras = QStringLiteral("CDEFGHIJKLMNOPQRSTUVWYZ");
+        QStringList pacotes;
+        for (int i = 0; i < ReaderPacketQueue::kLimit + 2; ++i)
+            pacotes << QStringLiteral("XQ") + letras.at(i / letras.size()) + letras.at(i % letras.size());
+        QStringList processados;
+        QStringList mensagens;
+        QStringList processadosDurante{QStringLiteral("-")};
+        bool recusaPorCima = false;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            mensagens << ModalWatcher::describe(dialogo).message;
+            if (mensagens.size() == 1) {
+                // The refusal comes over this dialog.
+                recusaPorCima =
+                    terminal.send((pacotes.join(QLatin1Char('\r')) + QLatin1Char('\r')).toLatin1()) &&
+                    QTest::qWaitFor([&] { return mensagens.size() >= 2; }, 5000);
+                QTest::qWait(100);
+                processadosDurante = processados;
+            }
+            ModalWatcher::pressOk(dialogo);
+        });
+        auto form = telaComLeitor(terminal);
+        connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado, this,
+                [&processados](const QString& pacote) { processados << pacote; });
+        form->avisoFixo(QStringLiteral("Aguardando o operador"));
+        QVERIFY(recusaPorCima);
+        QCOMPARE(processadosDurante, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(processados.size(), int(ReaderPacketQueue::kLimit), 10000);
+        QCOMPARE(processados, pacotes.mid(0, ReaderPacketQueue::kLimit));
+        const QString recusas = mensagens.mid(1).join(QLatin1Char('\n'));
+        QVERIFY2(recusas.startsWith(QStringLiteral("Leitura recusada: há 64 leituras aguardando a estação.")),
+                 qPrintable(recusas));
+        for (const QString& recusado : pacotes.mid(ReaderPacketQueue::kLimit))
+            QVERIFY2(recusas.contains(recusado), qPrintable(recusas));
+        // The notice's sound, then one for each label refused at least.
+        QVERIFY2(sounds->played.count(SoundFiles::erro()) >= 3,
+                 qPrintable(sounds->played.join(QLatin1Char(','))));
+        QTest::qWait(200);
+        QCOMPARE(processados.size(), int(ReaderPacketQueue::kLimit));
+    }
+
     // The demo plant as a new user tries it: every label of the day that is not classified yet,
     // read in slaughter order, half A then half B, classifies its half and stores it at an address
     // (the demo addresses the chambers).
@@ -304,9 +442,8 @@ private Q_SLOTS:
         // At full reader speed: one packet after the other as the reader sends them, without waiting
         // for the station, both halves of a carcass within a second.
         int processados = 0;
-        const QMetaObject::Connection contagem =
-            QObject::connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado,
-                             [&processados] { ++processados; });
+        const QMetaObject::Connection contagem = QObject::connect(
+            &form->entrada(), &EntradaIdentificacao::pacoteProcessado, [&processados] { ++processados; });
         for (const QString& rotulo : rotulos) {
             QVERIFY(terminal.send((rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
             QTest::qWait(1);

@@ -1,5 +1,6 @@
 #include "module/StationModule.h"
 
+#include "data/AppError.h"
 #include "data/DbError.h"
 #include "data/Global_Library.h"
 #include "data/Rotinas7.h"
@@ -8,6 +9,7 @@
 #include "forms/TF_PesquisaGlobal7.h"
 #include "forms/TF_PesquisaGlobal7Report.h"
 #include "platform/Clock.h"
+#include "platform/DisplayProbe.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 
 #include <QApplication>
@@ -17,9 +19,12 @@
 QPointer<TF_ClassificacaoFinal> F_ClassificacaoFinal;
 
 namespace {
+// The module's own application object keeps these for its lifetime (and may rearrange them).
 int applicationArgc = 1;
 char applicationName[] = "ClassificacaoFinal";
-char* applicationArgv[] = {applicationName, nullptr};
+char platformOption[] = "-platform";
+QByteArray platformName;
+char* applicationArgv[4] = {};
 } // namespace
 
 StationModule& StationModule::instance()
@@ -34,9 +39,22 @@ void StationModule::ensureLoaded()
 {
     if (m_loaded)
         return;
-    // A host without its own Qt application gets the module's.
-    if (!QApplication::instance())
+    // A host without its own Qt application gets the module's, once a display answers: without
+    // one Qt would end the host's process. The call fails instead and may be made again.
+    if (!QApplication::instance()) {
+        const DisplayProbe::Result display = DisplayProbe::check();
+        if (!display.problem.isEmpty())
+            throw AppError(display.problem);
+        platformName = display.platform.toLocal8Bit();
+        applicationArgc = 0;
+        applicationArgv[applicationArgc++] = applicationName;
+        if (!platformName.isEmpty()) {
+            applicationArgv[applicationArgc++] = platformOption;
+            applicationArgv[applicationArgc++] = platformName.data();
+        }
+        applicationArgv[applicationArgc] = nullptr;
         m_ownApplication = std::make_unique<QApplication>(applicationArgc, applicationArgv);
+    }
     Global_Library = new TGlobal_Library();
     F_PesquisaGlobal7 = new TF_PesquisaGlobal7();
     F_PesquisaGlobal7Report = new TF_PesquisaGlobal7Report();

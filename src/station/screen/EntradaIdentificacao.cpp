@@ -2,6 +2,9 @@
 
 #include "data/AppError.h"
 #include "data/Rotinas7.h"
+#include "forms/ModalDialogTracker.h"
+#include "forms/SoundFiles.h"
+#include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "forms/TF_VerificaSenha.h"
 #include "station/input/IdentificationText.h"
@@ -21,9 +24,10 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QToolButton>
+#include <utility>
 
 namespace {
-constexpr int kMaxPendentes = 64;
+constexpr int kIntervaloEsperaMs = 50;
 
 // Brings a window in front of the others (restoring it when minimised).
 void TrazerJanelaFrente(QWidget* janela)
@@ -36,8 +40,11 @@ void TrazerJanelaFrente(QWidget* janela)
 } // namespace
 
 EntradaIdentificacao::EntradaIdentificacao(TF_ClassificacaoFinal& form)
-    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form), m_manual(form)
+    : QObject(&form), m_form(form), m_leitor(new LeitorSerialEstacao(form)), m_listas(form), m_manual(form),
+      m_dialogos(new ModalDialogTracker(&form, this)), m_espera(new QTimer(this))
 {
+    m_espera->setInterval(kIntervaloEsperaMs);
+    connect(m_espera, &QTimer::timeout, this, &EntradaIdentificacao::processarPendentes);
     connect(m_leitor, &LeitorSerialEstacao::pacoteRecebido, this,
             &EntradaIdentificacao::ProcessarPacoteLeitor);
     connect(m_form.CheckBoxManual, &QCheckBox::toggled, this, [this] { CheckBoxManualClick(false); });
@@ -218,22 +225,86 @@ bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
 
 void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote)
 {
-    // A packet that arrives while a message of the previous one is open waits its turn.
-    if (m_processando) {
-        if (m_pendentes.size() < kMaxPendentes)
-            m_pendentes << pacote;
-        return;
+    switch (m_pendentes.arrive(pacote, ocupada())) {
+    case ReaderPacketQueue::Arrival::HandleNow:
+        tratarPacote(pacote);
+        break;
+    case ReaderPacketQueue::Arrival::Waits:
+        if (!m_espera->isActive())
+            m_espera->start();
+        break;
+    case ReaderPacketQueue::Arrival::Refused:
+        recusar(pacote);
+        break;
     }
+}
+
+bool EntradaIdentificacao::ocupada()
+{
+    // A packet handled under a dialog would act beneath whatever opened it: a typed badge's
+    // notice, a save waiting in its transaction for the operator's answer, a toolbar dialog.
+    return m_processando || m_dialogos->active();
+}
+
+void EntradaIdentificacao::tratarPacote(const QString& pacote)
+{
     m_processando = true;
     processarPacote(pacote);
     m_processando = false;
     Q_EMIT pacoteProcessado(pacote);
-    if (!m_pendentes.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            if (!m_processando && !m_pendentes.isEmpty())
-                ProcessarPacoteLeitor(m_pendentes.takeFirst());
-        });
+    if (!m_pendentes.isEmpty())
+        QTimer::singleShot(0, this, &EntradaIdentificacao::processarPendentes);
+}
+
+void EntradaIdentificacao::processarPendentes()
+{
+    if (m_pendentes.isEmpty() || !m_form.isVisible()) {
+        m_pendentes.clear();
+        m_espera->stop();
+        return;
     }
+    if (ocupada()) {
+        if (!m_espera->isActive())
+            m_espera->start();
+        return;
+    }
+    m_espera->stop();
+    tratarPacote(m_pendentes.takeFirst());
+}
+
+void EntradaIdentificacao::descartarPendentes()
+{
+    m_pendentes.clear();
+    m_espera->stop();
+}
+
+void EntradaIdentificacao::recusar(const QString& pacote)
+{
+    // The first of a run is heard with its message; the others while it is pending or open.
+    const bool primeira = m_recusadas.isEmpty() && !m_avisandoRecusa;
+    m_recusadas << pacote;
+    if (primeira) {
+        QTimer::singleShot(0, this, &EntradaIdentificacao::avisarRecusadas);
+        return;
+    }
+    try {
+        SoundPlayer::current().play(SoundFiles::erro());
+    } catch (...) {
+        // The sound never stops the reader.
+    }
+}
+
+void EntradaIdentificacao::avisarRecusadas()
+{
+    // Shown from the event loop, not from the port's delivery, so that the reader is read on
+    // (and what it refuses meanwhile is named in the next message).
+    if (m_avisandoRecusa)
+        return;
+    m_avisandoRecusa = true;
+    while (!m_recusadas.isEmpty())
+        TF_Mensagem7::MostrarMensagem(&m_form,
+                                      ReaderPacketQueue::refusalMessage(std::exchange(m_recusadas, {})), 14);
+    m_avisandoRecusa = false;
 }
 
 void EntradaIdentificacao::processarPacote(const QString& pacote)

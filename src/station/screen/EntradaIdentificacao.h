@@ -1,6 +1,7 @@
 #pragma once
 
 #include "station/input/KeyboardCodeCollector.h"
+#include "station/input/ReaderPacketQueue.h"
 #include "station/screen/EntradaManual.h"
 #include "station/screen/LeitorSerialEstacao.h"
 #include "station/screen/SeletorListas.h"
@@ -9,7 +10,9 @@
 #include <QStringList>
 #include <functional>
 
+class ModalDialogTracker;
 class QKeyEvent;
+class QTimer;
 class QWidget;
 class TF_ClassificacaoFinal;
 
@@ -37,7 +40,11 @@ public:
     // Form-level key handling ahead of the focused control; true consumes the key.
     bool FormKeyPress(QKeyEvent* event, QWidget* controleAtivo);
 
+    // A packet of the serial reader: handled now when the station is free, else it waits
+    // until no dialog of the station is open (ReaderPacketQueue).
     void ProcessarPacoteLeitor(const QString& pacote);
+    // Packets still waiting are dropped (the station closes).
+    void descartarPendentes();
     void ExecutarComando(const QString& codigo);
 
     // Hot keys and their list rules.
@@ -78,6 +85,11 @@ private:
     bool podeFocar(QWidget* widget) const;
     bool especiePodeFocar() const;
     bool teclaCracha(QKeyEvent* event);
+    bool ocupada();
+    void tratarPacote(const QString& pacote);
+    void processarPendentes();
+    void recusar(const QString& pacote);
+    void avisarRecusadas();
     void processarPacote(const QString& pacote);
     void erro(const QString& texto);
 
@@ -86,6 +98,10 @@ private:
     SeletorListas m_listas;
     EntradaManual m_manual;
     KeyboardCodeCollector m_coletor;
-    QStringList m_pendentes; // packets that arrived while one was being handled
+    ModalDialogTracker* m_dialogos;
+    ReaderPacketQueue m_pendentes;
+    QTimer* m_espera; // looks again while packets wait for a dialog to close
     bool m_processando = false;
+    QStringList m_recusadas; // refused packets the operator has not been told of yet
+    bool m_avisandoRecusa = false;
 };

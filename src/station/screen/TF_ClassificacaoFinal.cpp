@@ -450,6 +450,9 @@ void TF_ClassificacaoFinal::FormClose()
     m_timer2->stop();
     m_etiquetas->liberar();
     ReaderPortConfigurator().fecharLeitor(*m_comPortLeitor);
+    // Labels read for this station must not act once it is gone.
+    if (m_entrada)
+        m_entrada->descartarPendentes();
 }
 
 // --- Quality occurrences ----------------------------------------------------------------------
