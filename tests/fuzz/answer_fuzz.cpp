@@ -10,6 +10,7 @@
 #include "trace/JsonWriter.h"
 #include "trace/RespostaServico.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdint>
 #include <cstdio>
