@@ -1017,6 +1017,49 @@ private Q_SLOTS:
         semSegredos();
     }
 
+    // A service that repeats what it got (the login's password, the token) in its error.
+    void secretsNeverLeave_data()
+    {
+        QTest::addColumn<bool>("ia");
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<QString>("oculto"); // what the log shows in place of the secret
+        QTest::newRow("login") << false << "login:echo"
+                               << "\"password\":\"********\"";
+        QTest::newRow("token") << false << "echo"
+                               << "x-access-token=********";
+        QTest::newRow("grading login") << true << "login:echo"
+                                       << "\"password\":\"********\"";
+        QTest::newRow("bearer token") << true << "echo"
+                                      << "Authorization=Bearer ********";
+    }
+    void secretsNeverLeave()
+    {
+        QFETCH(bool, ia);
+        QFETCH(QString, modo);
+        QFETCH(QString, oculto);
+        (ia ? grading : ecotrace)->modo(modo);
+        auto c = cliente(ia ? 2 : 0);
+        QString mensagem;
+        if (ia) {
+            QString retorno;
+            QVERIFY(!c->ConsultaSequencialMETODO_IA(QDate(2024, 5, 31), QStringLiteral("12"), 1, retorno));
+        } else {
+            const auto ds = dados(QStringLiteral("SELECT 1 AS nr_sequencial"));
+            try {
+                c->EnviaCorrelacionamentoAbateEcotraceMETODO(ds.get());
+            } catch (const AppError& e) {
+                mensagem = e.message();
+            }
+            QVERIFY(mensagem.contains(oculto));
+            QVERIFY(!mensagem.contains(senha));
+        }
+        const QList<Entrada> entradas = log();
+        QCOMPARE(entradas.size(), 3);
+        for (const Entrada& e : entradas)
+            QVERIFY2(e.mensagem.contains(oculto), qPrintable(e.mensagem));
+        semSegredos();
+    }
+
     // Failures ---------------------------------------------------------------------------------
 
     void failures_data()

@@ -21,6 +21,8 @@
 //   wrong-types  200 with the expected members of the wrong types
 //   grading-fail the grading answer says it failed ("code": true)
 //   no-data      the grading answer has no "data"
+//   echo         HTTP 400 whose message repeats what came (body and token headers), as careless
+//                services do
 //   stall        accepts the request and never answers
 //   refuse [MS]  stops listening (for MS milliseconds when given): connections are refused
 #include <QAbstractHttpServer>
@@ -428,6 +430,13 @@ private:
         return m_usados.contains(t) ? QStringLiteral("reused") : QStringLiteral("unknown");
     }
 
+    static QString eco(const QHttpServerRequest& request)
+    {
+        return QStringLiteral("Recebido: %1 x-access-token=%2 Authorization=%3")
+            .arg(QString::fromUtf8(request.body()), QString::fromUtf8(request.value("x-access-token")),
+                 QString::fromUtf8(request.value("Authorization")));
+    }
+
     static QByteArray falha(const QString& texto)
     {
         QJsonObject o{{QStringLiteral("success"), false},
@@ -487,6 +496,8 @@ private:
                           o.value(QStringLiteral("password")).toString() == senha && !senha.isEmpty();
         }
         entrada[QStringLiteral("credentials")] = credenciais;
+        if (modo == QLatin1String("echo"))
+            return {400, falha(eco(request))};
         bool tratado = false;
         auto r = respostaDoModo(modo, tratado);
         if (tratado)
@@ -574,6 +585,8 @@ private:
                 violacoes << QStringLiteral("recurso desconhecido %1").arg(caminho);
             }
         }
+        if (modo == QLatin1String("echo"))
+            return {400, falha(eco(request))};
         bool tratado = false;
         auto r = respostaDoModo(modo, tratado);
         if (tratado)
