@@ -7,6 +7,7 @@
 //   kolma-service-sim --service ecotrace --port 18080 --user EMAIL --password-file FILE
 //       [--cnpj DIGITS] [--port-file FILE] [--control FILE] [--record FILE]
 //       [--tls-cert FILE --tls-key FILE] [--grading-id N] [--grading-name TEXT]
+//       [--grading-path PATH (the grading resource, /grading/sequence by default)]
 //
 // Its behaviour comes from a mode line, read from the first line of --control every 100 ms or
 // posted to /_sim/mode (answered at once, whatever the mode): "[login:]MODE [N]". MODE applies
@@ -274,6 +275,7 @@ public:
     QString controle;
     int gradingId = 1;
     QString gradingName = QStringLiteral("PADRAO");
+    QString gradingPath = QStringLiteral("/grading/sequence");
     QTcpServer* tcp = nullptr;
     quint16 porta = 0;
 
@@ -534,6 +536,8 @@ private:
         const QByteArray corpo = request.body();
         entrada[QStringLiteral("body")] = QString::fromUtf8(corpo);
         QString esperado;
+        if (!ecotrace && caminho != gradingPath)
+            violacoes << QStringLiteral("recurso desconhecido %1").arg(caminho);
         if (!ecotrace || nome == QLatin1String("SolicitaCodigoBarras")) {
             exigir(request, "GET", violacoes);
             const QStringList chaves =
@@ -661,11 +665,12 @@ int main(int argc, char** argv)
     const QString arquivoSenha = argumento(args, QStringLiteral("--password-file"));
     if ((s.servico != QLatin1String("ecotrace") && s.servico != QLatin1String("grading")) ||
         arquivoSenha.isEmpty()) {
-        std::fprintf(stderr,
-                     "usage: %s --service ecotrace|grading --user EMAIL --password-file FILE [--port N] "
-                     "[--port-file FILE] [--control FILE] [--record FILE] [--cnpj DIGITS] "
-                     "[--tls-cert FILE --tls-key FILE] [--grading-id N] [--grading-name TEXT]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s --service ecotrace|grading --user EMAIL --password-file FILE [--port N] "
+            "[--port-file FILE] [--control FILE] [--record FILE] [--cnpj DIGITS] "
+            "[--tls-cert FILE --tls-key FILE] [--grading-id N] [--grading-name TEXT] [--grading-path PATH]\n",
+            argv[0]);
         return 2;
     }
     // The password comes from a file, never from the command line.
@@ -675,6 +680,7 @@ int main(int argc, char** argv)
     s.controle = argumento(args, QStringLiteral("--control"));
     s.gradingId = argumento(args, QStringLiteral("--grading-id"), QStringLiteral("1")).toInt();
     s.gradingName = argumento(args, QStringLiteral("--grading-name"), s.gradingName);
+    s.gradingPath = argumento(args, QStringLiteral("--grading-path"), s.gradingPath);
     bool ok = false;
     const uint porta = argumento(args, QStringLiteral("--port"), QStringLiteral("0")).toUInt(&ok);
     if (!ok || porta > 65535) {
