@@ -32,8 +32,6 @@
 #include <memory>
 
 namespace {
-const QString kSenhaNoLog = QStringLiteral("senha");
-
 // A fake service as a process: its port, its record of requests, its mode.
 class Servico {
 public:
@@ -431,16 +429,17 @@ private Q_SLOTS:
                                                  << "{\"in_dt_abate\":\"2024-05-31\",\"in_nr_sequencial\":12,"
                                                     "\"in_nr_banda\":2,\"in_peso\":\"3.00\","
                                                     "\"in_nr_lote_abate\":\"45-1\"}";
-        QTest::newRow("integer weight, negative decimal")
+        QTest::newRow("integer weight")
             << "SELECT DATE '2024-05-31' AS DATA_ABATE, 7 AS SEQUENCIA, 1 AS CARCACA, 250 AS PESO"
             << "atualizaPeso"
             << "{\"in_dt_abate\":\"2024-05-31\",\"in_nr_sequencial\":7,\"in_nr_banda\":1,\"in_peso\":250}";
-        QTest::newRow("rounded to two decimals") << "SELECT TIMESTAMP '2024-05-31 23:59:58' AS DATA_ABATE, "
-                                                    "-1::numeric(10,3) AS PESO, 250.505::numeric(10,3) "
-                                                    "AS SEQUENCIA"
-                                                 << "atualizaPeso"
-                                                 << "{\"in_dt_abate\":\"2024-05-31\",\"in_nr_sequencial\":"
-                                                    "251,\"in_nr_banda\":0,\"in_peso\":\"-1.00\"}";
+        QTest::newRow("negative decimal, timestamp as date, decimal as integer")
+            << "SELECT TIMESTAMP '2024-05-31 23:59:58' AS DATA_ABATE, "
+               "-1::numeric(10,3) AS PESO, 250.505::numeric(10,3) "
+               "AS SEQUENCIA"
+            << "atualizaPeso"
+            << "{\"in_dt_abate\":\"2024-05-31\",\"in_nr_sequencial\":"
+               "251,\"in_nr_banda\":0,\"in_peso\":\"-1.00\"}";
         QTest::newRow("text needing escapes")
             << "SELECT 'a b:c,d\"e\\f/g</h' || chr(9) || chr(10) || chr(13) || chr(8) || chr(12) || chr(1) "
                "|| "
