@@ -15,6 +15,8 @@ packages=(
     alsa-utils  # aplay: the station's sounds
     cups-client  # lp: "TSPRN", the workstation's default printer, as raw jobs
     cups-daemon  # a private cupsd in the printing tests
+    ca-certificates  # the system store that https service URLs are checked against
+    openssl      # a throwaway certificate for 127.0.0.1 in the trace tests
 )
 [ $# -gt 0 ] && packages+=("$@")
 
