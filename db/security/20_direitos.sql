@@ -21,8 +21,10 @@ GRANT UPDATE ON kolma_pec.registro_abate, kolma_pec.carcaca_pesagem, kolma_pcp.p
 -- anomalies, quality occurrences (the reversal deletes both) and the session's IN lists
 GRANT INSERT, DELETE ON kolma_pec.historico_anomalia, kolma_pec.registro_abate_ocorrencia, kolma.clausula_in
    TO kolma_user;
--- audit and integration logs, graphics sent to printers
-GRANT INSERT ON kolma.log_kolma, kolma_mat.integracao_log, kolma_pcp.arquivos_grf_impressao TO kolma_user;
+-- audit and integration logs, graphics sent to printers, carcass barcodes the traceability service answers
+GRANT INSERT ON kolma.log_kolma, kolma_mat.integracao_log, kolma_pcp.arquivos_grf_impressao,
+                kolma_pec.carcaca_pesagem_ecotrace
+   TO kolma_user;
 
 GRANT USAGE, SELECT
    ON ALL SEQUENCES IN SCHEMA kolma, kolma_pec, kolma_pcp, kolma_mat, kolma_ven, kolma_rh, kolma_fis
