@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,10 +44,13 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -483,6 +487,30 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDetiqueta^FS^XZ\r\n"; }, 3000));
         else
             QCOMPARE(sim.recebido(), QByteArray());
+    }
+
+    // The simulator keeps what a connection sends last, also a "~" or "~H" that could have begun
+    // a status query, and each connection's bytes stay its own.
+    void simulatorConnectionEnds()
+    {
+        Simulador sim(temp.path(), QStringLiteral("ok"));
+        const auto enviar = [&](const QByteArray& bytes) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, sim.porta);
+            if (!s.waitForConnected(3000))
+                return false;
+            s.write(bytes);
+            if (!s.waitForBytesWritten(3000))
+                return false;
+            s.disconnectFromHost();
+            return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000);
+        };
+        QVERIFY(enviar("^XA^FDum^FS^XZ~"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDum^FS^XZ~"; }, 3000));
+        QVERIFY(enviar("X~H"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido().endsWith("X~H"); }, 3000));
+        QVERIFY(enviar("S^XZ"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDum^FS^XZ~X~HS^XZ"; }, 3000));
     }
 
     // The line writer of field layouts tells the printer's state too.
