@@ -327,6 +327,22 @@ private Q_SLOTS:
             << QStringLiteral("1|V|NOME||4")
             << QByteArray("Pe\xE7"
                           "a\r\n");
+        // The code page the label declares with ^CI, from the declaration on.
+        const QString aspas = QStringLiteral("(1, 'Peça – “€”'::varchar)");
+        QTest::newRow("^CI27: Windows-1252") << consulta(aspas, QStringLiteral("origem, nome"))
+                                             << QStringLiteral("1|C|^XA^CI27||8;2|V|NOME||11")
+                                             << QByteArray("^XA^CI27\r\nPe\xE7"
+                                                           "a \x96 \x93\x80\x94\r\n");
+        QTest::newRow("^CI28: UTF-8")
+            << consulta(aspas, QStringLiteral("origem, nome"))
+            << QStringLiteral("1|C|^XA^CI28||8;2|V|NOME||11")
+            << QByteArray("^XA^CI28\r\n") + QStringLiteral("Peça – “€”").toUtf8() + QByteArray("\r\n");
+        QTest::newRow("^CI13: code page 850, and back to UTF-8 within a line")
+            << consulta(QStringLiteral("(1, 'Peça'::varchar)"), QStringLiteral("origem, nome"))
+            << QStringLiteral("1|C|^CI13||5;1|V|NOME||4;1|C|^CI28||5;1|V|NOME||4")
+            << QByteArray("^CI13Pe\x87"
+                          "a^CI28Pe\xC3\xA7"
+                          "a\r\n");
     }
     void fieldLayout()
     {
@@ -806,7 +822,7 @@ private Q_SLOTS:
     }
 
     // A network printer gets the label as UTF-8 with CR LF; a path given as the port name is
-    // used as it is.
+    // refused (only the installation settings name paths), and nothing is written there.
     void networkAndPathPorts()
     {
         layoutTemplate(909, consulta(QStringLiteral("(1)"), QStringLiteral("origem")),
@@ -820,7 +836,10 @@ private Q_SLOTS:
         auto j = job(portas, 909);
         j->Config[1] =
             TLayoutEtq{0, arquivo(QStringLiteral("LPT2")), QStringLiteral("1"), false, false, false};
-        j->imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {});
+        const QString caminho = arquivo(QStringLiteral("LPT2"));
+        QCOMPARE(erroDe([&] { j->imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {}); }),
+                 QStringLiteral("Problemas ao abrir conexão com a porta ") + caminho +
+                     QStringLiteral(" da impressora ! ") + PrinterPorts::textoNomeDesconhecido(caminho));
         QVERIFY(servidor.waitForNewConnection(2000));
         QTcpSocket* recebido = servidor.nextPendingConnection();
         QByteArray dados;
@@ -830,7 +849,7 @@ private Q_SLOTS:
             return dados.size() >= 10;
         }));
         QCOMPARE(dados, QByteArray("^XA\xC3\xA7^XZ\r\n"));
-        QCOMPARE(impresso(QStringLiteral("LPT2")), QByteArray("^XA\xC3\xA7^XZ\r\n"));
+        QVERIFY(!QFile::exists(caminho));
     }
 
     // The demo's field layout for company 2: one label per half and cut, 8 lines each, numbers

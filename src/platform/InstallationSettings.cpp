@@ -43,8 +43,18 @@ QString InstallationSettings::rolePassword()
 
 QString InstallationSettings::portDevice(const QString& portName)
 {
-    const QString name = portName.trimmed();
-    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QStringLiteral("tcp://")))
-        return name;
-    return value(QStringLiteral("ports/") + name.toUpper());
+    return value(QStringLiteral("ports/") + portName.trimmed().toUpper());
+}
+
+bool InstallationSettings::portMapped(const QString& portName)
+{
+    const QString name = portName.trimmed().toUpper();
+    // A key holding a path separator would reach into another section.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return false;
+    QSettings settings(path, QSettings::IniFormat);
+    return settings.contains(QStringLiteral("ports/") + name);
 }
