@@ -6,6 +6,7 @@
 #include "data/Global_Library.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/LayoutCampos.h"
+#include "labels/LayoutTemplate.h"
 #include "labels/ProgressoEtiquetas.h"
 #include "labels/TImprimeEtqClass.h"
 #include "platform/FakePrinterPorts.h"
@@ -466,6 +467,55 @@ private Q_SLOTS:
                  erro.isEmpty());
         QVERIFY(!progresso.barra);
         QVERIFY(!progresso.legenda);
+    }
+
+    // A value never changes the label's commands: in a field's data its "^" and "~" become the
+    // field's hexadecimal escapes (a ^FH added when the field has none), among a command's
+    // parameters they are left out.
+    void templateValuesKeepCommands_data()
+    {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("a value without commands is placed as it is")
+            << QStringLiteral("^XA^FO10,10^FD<<V>>^FS^XZ") << QStringLiteral("Peça 1_2 \\ #")
+            << QStringLiteral("^XA^FO10,10^FDPeça 1_2 \\ #^FS^XZ");
+        QTest::newRow("field without ^FH: one is added")
+            << QStringLiteral("^XA^FO10,10^A0N,30,30^FD<<V>>^FS^XZ") << QStringLiteral("A^FS^XZ~JA")
+            << QStringLiteral("^XA^FO10,10^A0N,30,30^FH_^FDA_5EFS_5EXZ_7EJA^FS^XZ");
+        QTest::newRow("field data holding the indicator: another one")
+            << QStringLiteral("^XA^FDLOTE_1 <<V>>^FS") << QStringLiteral("x~y")
+            << QStringLiteral("^XA^FH\\^FDLOTE_1 x\\7Ey^FS");
+        QTest::newRow("field with ^FH: its indicator is escaped too")
+            << QStringLiteral("^XA^FH^FD<<V>> _41^FS^XZ") << QStringLiteral("50_%^")
+            << QStringLiteral("^XA^FH^FD50_5F%_5E _41^FS^XZ");
+        QTest::newRow("field with its own indicator")
+            << QStringLiteral("^XA^FO1,1^FH#^FD<<V>>^FS") << QStringLiteral("#1^")
+            << QStringLiteral("^XA^FO1,1^FH#^FD#231#5E^FS");
+        QTest::newRow("twice in one field") << QStringLiteral("^XA^FD<<V>>/<<v>>^FS") << QStringLiteral("^")
+                                            << QStringLiteral("^XA^FH_^FD_5E/_5E^FS");
+        QTest::newRow("among a command's parameters")
+            << QStringLiteral("^XA^PQ<<V>>^XZ") << QStringLiteral("2^XZ~JA")
+            << QStringLiteral("^XA^PQ2XZJA^XZ");
+    }
+    void templateValuesKeepCommands()
+    {
+        QFETCH(QString, modelo);
+        QFETCH(QString, valor);
+        QFETCH(QString, esperado);
+        const QList<FieldInfo> colunas{FieldInfo{QStringLiteral("V"), FieldType::String},
+                                       FieldInfo{QStringLiteral("H"), FieldType::String}};
+        QCOMPARE(LayoutTemplate::textoEtiqueta(modelo, colunas, {valor, QVariant()}), esperado);
+        // The same through "<<UNICODE ...>>": the decoded text is placed the same way.
+        QString hex;
+        for (const QChar c : valor)
+            hex += QStringLiteral("%1%2")
+                       .arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0'))
+                       .arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
+        QString comUnicode = modelo;
+        comUnicode.replace(QStringLiteral("<<V>>"), QStringLiteral("<<UNICODE H>>"))
+            .replace(QStringLiteral("<<v>>"), QStringLiteral("<<UNICODE H>>"));
+        QCOMPARE(LayoutTemplate::textoEtiqueta(comUnicode, colunas, {QVariant(), hex}), esperado);
     }
 
     void templateLayoutMessages()
