@@ -957,8 +957,21 @@ private Q_SLOTS:
                 lpt1.indexOf(QStringLiteral("Peça 2: Ponta de agulha - BANDA A")));
         QVERIFY(lpt1.indexOf(QStringLiteral("Peça 1: Traseiro")) >= 0);
         QVERIFY(lpt2.contains(QStringLiteral("Peça 3: Dianteiro - BANDA A")));
+        // The demo's label as a plant prints it: its length, the establishment and the age band.
+        const QString idade =
+            plant
+                ->scalar(QStringLiteral("SELECT i.descricao FROM kolma_pec.registro_abate r "
+                                        "JOIN kolma_pec.idade i USING (id_idade) WHERE "
+                                        "r.id_registro_abate = 10"))
+                .toString();
+        QVERIFY(!idade.isEmpty());
         for (const QString& texto : {lpt1, lpt2}) {
             QVERIFY(texto.contains(QStringLiteral("^CI28")));
+            QVERIFY(texto.contains(QStringLiteral("^LL609")));
+            QVERIFY(texto.contains(QStringLiteral("^FDFRIGORIFICO DEMONSTRACAO LTDA^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^FDSIF 4321^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^FDIDADE ") + idade + QStringLiteral("^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^XGE:LOGO_KOLMA.GRF,1,1^FS")));
             QVERIFY(texto.contains(QStringLiteral("CRACHA 0110")));
             QVERIFY(texto.contains(QStringLiteral("^FD0110") + hoje + QStringLiteral("A^FS")));
             QVERIFY(!texto.contains(QStringLiteral("<<")));

@@ -1430,7 +1430,7 @@ private Q_SLOTS:
         QVERIFY(encoder.waitForFinished(10000));
         QCOMPARE(encoder.exitCode(), 0);
         const QByteArray grf = encoder.readAllStandardOutput();
-        QVERIFY(grf.startsWith("~DGR:LOGO_KOLMA.GRF,01936,022,"));
+        QVERIFY(grf.startsWith("~DGE:LOGO_KOLMA.GRF,01936,022,"));
         QCOMPARE(
             plant
                 ->scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE nome_arquivo = "
@@ -1448,9 +1448,9 @@ private Q_SLOTS:
         QCOMPARE(
             plant
                 ->scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp WHERE id_layout_exp = 5 "
-                                        "AND layout_etiqueta LIKE '%^XGR:LOGO_KOLMA.GRF,1,1^FS%' AND "
-                                        "layout_etiqueta_300dpi LIKE '%^XGR:LOGO_KOLMA.GRF,%' AND "
-                                        "layout_etiqueta_600dpi LIKE '%^XGR:LOGO_KOLMA.GRF,3,3^FS%'"))
+                                        "AND layout_etiqueta LIKE '%^XGE:LOGO_KOLMA.GRF,1,1^FS%' AND "
+                                        "layout_etiqueta_300dpi LIKE '%^XGE:LOGO_KOLMA.GRF,%' AND "
+                                        "layout_etiqueta_600dpi LIKE '%^XGE:LOGO_KOLMA.GRF,3,3^FS%'"))
                 .toInt(),
             1);
     }
