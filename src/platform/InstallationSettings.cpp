@@ -43,7 +43,10 @@ QString InstallationSettings::rolePassword()
 
 QString InstallationSettings::portDevice(const QString& portName)
 {
-    return value(QStringLiteral("ports/") + portName.trimmed().toUpper());
+    const QString name = portName.trimmed();
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QStringLiteral("tcp://")))
+        return name;
+    return value(QStringLiteral("ports/") + name.toUpper());
 }
 
 bool InstallationSettings::portMapped(const QString& portName)

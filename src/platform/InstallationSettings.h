@@ -14,7 +14,8 @@ public:
     static QString rolePassword();
 
     // Device behind a port name ("LPT1", "COM1", "PRN"...): [ports] NAME=path or tcp://host:port.
-    // Only these settings name paths and addresses. Empty when nothing maps the name.
+    // An absolute path or a tcp:// address is its own device (serial readers); printer ports
+    // take only what [ports] maps (PrinterPorts). Empty when nothing maps it.
     static QString portDevice(const QString& portName);
 
     // Whether [ports] maps the name.

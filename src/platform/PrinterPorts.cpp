@@ -61,7 +61,7 @@ std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName)
     // themselves: only the installation settings map a name to a device or address.
     if (!nomeConhecido(name))
         throw PrinterPortError::comMotivo(PrinterPort::Step::Bind, textoNomeDesconhecido(name));
-    QString device = InstallationSettings::portDevice(name).trimmed();
+    QString device = InstallationSettings::value(QStringLiteral("ports/") + name.toUpper()).trimmed();
     // The terminal's printer is the default destination of the printing service unless mapped.
     if (device.isEmpty() && name.compare(kTsprn, Qt::CaseInsensitive) == 0)
         device = kCups;
