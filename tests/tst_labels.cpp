@@ -6,6 +6,7 @@
 #include "data/Global_Library.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/LayoutCampos.h"
+#include "labels/LayoutTemplate.h"
 #include "labels/ProgressoEtiquetas.h"
 #include "labels/TImprimeEtqClass.h"
 #include "platform/FakePrinterPorts.h"
@@ -327,6 +328,22 @@ private Q_SLOTS:
             << QStringLiteral("1|V|NOME||4")
             << QByteArray("Pe\xE7"
                           "a\r\n");
+        // The code page the label declares with ^CI, from the declaration on.
+        const QString aspas = QStringLiteral("(1, 'Peça – “€”'::varchar)");
+        QTest::newRow("^CI27: Windows-1252") << consulta(aspas, QStringLiteral("origem, nome"))
+                                             << QStringLiteral("1|C|^XA^CI27||8;2|V|NOME||11")
+                                             << QByteArray("^XA^CI27\r\nPe\xE7"
+                                                           "a \x96 \x93\x80\x94\r\n");
+        QTest::newRow("^CI28: UTF-8")
+            << consulta(aspas, QStringLiteral("origem, nome"))
+            << QStringLiteral("1|C|^XA^CI28||8;2|V|NOME||11")
+            << QByteArray("^XA^CI28\r\n") + QStringLiteral("Peça – “€”").toUtf8() + QByteArray("\r\n");
+        QTest::newRow("^CI13: code page 850, and back to UTF-8 within a line")
+            << consulta(QStringLiteral("(1, 'Peça'::varchar)"), QStringLiteral("origem, nome"))
+            << QStringLiteral("1|C|^CI13||5;1|V|NOME||4;1|C|^CI28||5;1|V|NOME||4")
+            << QByteArray("^CI13Pe\x87"
+                          "a^CI28Pe\xC3\xA7"
+                          "a\r\n");
     }
     void fieldLayout()
     {
@@ -450,6 +467,55 @@ private Q_SLOTS:
                  erro.isEmpty());
         QVERIFY(!progresso.barra);
         QVERIFY(!progresso.legenda);
+    }
+
+    // A value never changes the label's commands: in a field's data its "^" and "~" become the
+    // field's hexadecimal escapes (a ^FH added when the field has none), among a command's
+    // parameters they are left out.
+    void templateValuesKeepCommands_data()
+    {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("a value without commands is placed as it is")
+            << QStringLiteral("^XA^FO10,10^FD<<V>>^FS^XZ") << QStringLiteral("Peça 1_2 \\ #")
+            << QStringLiteral("^XA^FO10,10^FDPeça 1_2 \\ #^FS^XZ");
+        QTest::newRow("field without ^FH: one is added")
+            << QStringLiteral("^XA^FO10,10^A0N,30,30^FD<<V>>^FS^XZ") << QStringLiteral("A^FS^XZ~JA")
+            << QStringLiteral("^XA^FO10,10^A0N,30,30^FH_^FDA_5EFS_5EXZ_7EJA^FS^XZ");
+        QTest::newRow("field data holding the indicator: another one")
+            << QStringLiteral("^XA^FDLOTE_1 <<V>>^FS") << QStringLiteral("x~y")
+            << QStringLiteral("^XA^FH\\^FDLOTE_1 x\\7Ey^FS");
+        QTest::newRow("field with ^FH: its indicator is escaped too")
+            << QStringLiteral("^XA^FH^FD<<V>> _41^FS^XZ") << QStringLiteral("50_%^")
+            << QStringLiteral("^XA^FH^FD50_5F%_5E _41^FS^XZ");
+        QTest::newRow("field with its own indicator")
+            << QStringLiteral("^XA^FO1,1^FH#^FD<<V>>^FS") << QStringLiteral("#1^")
+            << QStringLiteral("^XA^FO1,1^FH#^FD#231#5E^FS");
+        QTest::newRow("twice in one field") << QStringLiteral("^XA^FD<<V>>/<<v>>^FS") << QStringLiteral("^")
+                                            << QStringLiteral("^XA^FH_^FD_5E/_5E^FS");
+        QTest::newRow("among a command's parameters")
+            << QStringLiteral("^XA^PQ<<V>>^XZ") << QStringLiteral("2^XZ~JA")
+            << QStringLiteral("^XA^PQ2XZJA^XZ");
+    }
+    void templateValuesKeepCommands()
+    {
+        QFETCH(QString, modelo);
+        QFETCH(QString, valor);
+        QFETCH(QString, esperado);
+        const QList<FieldInfo> colunas{FieldInfo{QStringLiteral("V"), FieldType::String},
+                                       FieldInfo{QStringLiteral("H"), FieldType::String}};
+        QCOMPARE(LayoutTemplate::textoEtiqueta(modelo, colunas, {valor, QVariant()}), esperado);
+        // The same through "<<UNICODE ...>>": the decoded text is placed the same way.
+        QString hex;
+        for (const QChar c : valor)
+            hex += QStringLiteral("%1%2")
+                       .arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0'))
+                       .arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
+        QString comUnicode = modelo;
+        comUnicode.replace(QStringLiteral("<<V>>"), QStringLiteral("<<UNICODE H>>"))
+            .replace(QStringLiteral("<<v>>"), QStringLiteral("<<UNICODE H>>"));
+        QCOMPARE(LayoutTemplate::textoEtiqueta(comUnicode, colunas, {QVariant(), hex}), esperado);
     }
 
     void templateLayoutMessages()
@@ -806,7 +872,7 @@ private Q_SLOTS:
     }
 
     // A network printer gets the label as UTF-8 with CR LF; a path given as the port name is
-    // used as it is.
+    // refused (only the installation settings name paths), and nothing is written there.
     void networkAndPathPorts()
     {
         layoutTemplate(909, consulta(QStringLiteral("(1)"), QStringLiteral("origem")),
@@ -820,7 +886,10 @@ private Q_SLOTS:
         auto j = job(portas, 909);
         j->Config[1] =
             TLayoutEtq{0, arquivo(QStringLiteral("LPT2")), QStringLiteral("1"), false, false, false};
-        j->imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {});
+        const QString caminho = arquivo(QStringLiteral("LPT2"));
+        QCOMPARE(erroDe([&] { j->imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {}); }),
+                 QStringLiteral("Problemas ao abrir conexão com a porta ") + caminho +
+                     QStringLiteral(" da impressora ! ") + PrinterPorts::textoNomeDesconhecido(caminho));
         QVERIFY(servidor.waitForNewConnection(2000));
         QTcpSocket* recebido = servidor.nextPendingConnection();
         QByteArray dados;
@@ -830,7 +899,7 @@ private Q_SLOTS:
             return dados.size() >= 10;
         }));
         QCOMPARE(dados, QByteArray("^XA\xC3\xA7^XZ\r\n"));
-        QCOMPARE(impresso(QStringLiteral("LPT2")), QByteArray("^XA\xC3\xA7^XZ\r\n"));
+        QVERIFY(!QFile::exists(caminho));
     }
 
     // The demo's field layout for company 2: one label per half and cut, 8 lines each, numbers
@@ -888,8 +957,21 @@ private Q_SLOTS:
                 lpt1.indexOf(QStringLiteral("Peça 2: Ponta de agulha - BANDA A")));
         QVERIFY(lpt1.indexOf(QStringLiteral("Peça 1: Traseiro")) >= 0);
         QVERIFY(lpt2.contains(QStringLiteral("Peça 3: Dianteiro - BANDA A")));
+        // The demo's label as a plant prints it: its length, the establishment and the age band.
+        const QString idade =
+            plant
+                ->scalar(QStringLiteral("SELECT i.descricao FROM kolma_pec.registro_abate r "
+                                        "JOIN kolma_pec.idade i USING (id_idade) WHERE "
+                                        "r.id_registro_abate = 10"))
+                .toString();
+        QVERIFY(!idade.isEmpty());
         for (const QString& texto : {lpt1, lpt2}) {
             QVERIFY(texto.contains(QStringLiteral("^CI28")));
+            QVERIFY(texto.contains(QStringLiteral("^LL609")));
+            QVERIFY(texto.contains(QStringLiteral("^FDFRIGORIFICO DEMONSTRACAO LTDA^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^FDSIF 4321^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^FDIDADE ") + idade + QStringLiteral("^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^XGE:LOGO_KOLMA.GRF,1,1^FS")));
             QVERIFY(texto.contains(QStringLiteral("CRACHA 0110")));
             QVERIFY(texto.contains(QStringLiteral("^FD0110") + hoje + QStringLiteral("A^FS")));
             QVERIFY(!texto.contains(QStringLiteral("<<")));

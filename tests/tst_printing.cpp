@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,10 +44,13 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -273,6 +277,25 @@ class TestPrinting : public QObject {
                (comEmpresa ? QStringLiteral(" AND CAST(:EMPRESA AS integer) IS NULL") : QString());
     }
 
+    // The printing service's client as a script: it appends the job it reads to a file, then does
+    // what `depois` says. Returns the file.
+    QString clienteImpressao(const QByteArray& depois)
+    {
+        const QString trabalho = temp.filePath(QStringLiteral("lp.job"));
+        const QString script = temp.filePath(QStringLiteral("lp.sh"));
+        QFile::remove(trabalho);
+        QFile f(script);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the client script");
+        f.write("#!/bin/sh\ncat >> '" + QFile::encodeName(trabalho) + "'\n" + depois + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QSettings ini(settingsPath, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("cups/lp"), script);
+        ini.sync();
+        return trabalho;
+    }
+
     // Clicks a button of the dialog by its object name.
     static void clicar(QWidget* dialogo, const char* nome)
     {
@@ -361,7 +384,99 @@ private Q_SLOTS:
         }
     }
 
-    // A label of blanks and line ends opens nothing.
+    // A printer on a serial line reads at the line's speed: a job larger than what the line holds
+    // goes out whole while the printer keeps reading, though that takes longer than the port's
+    // time limits; one that stops reading fails within them. (A pseudo-terminal holds about
+    // 17 KB, so the job is larger and read faster than a 9600 baud printer would.)
+    void serialLineDrains_data()
+    {
+        QTest::addColumn<int>("bytesPorSegundo"); // 0: the printer stops reading
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("slow printer") << 8192 << QString();
+        QTest::newRow("stopped printer")
+            << 0 << QStringLiteral("Problemas ao enviar dados para a impressora !");
+    }
+    void serialLineDrains()
+    {
+        QFETCH(int, bytesPorSegundo);
+        QFETCH(QString, mensagem);
+        Pseudoterminal pty;
+        termios t{};
+        ::tcgetattr(pty.escravo, &t);
+        ::cfsetospeed(&t, B9600);
+        ::cfsetispeed(&t, B9600);
+        ::tcsetattr(pty.escravo, TCSANOW, &t);
+        mapearPortas({{QStringLiteral("COM1"), pty.caminho}});
+        QString texto = QStringLiteral("~DGR:TESTE.GRF,24576,032,");
+        while (texto.size() < 24 * 1024)
+            texto += QStringLiteral("0123456789ABCDEF");
+        const QByteArray esperado = texto.toUtf8() + "\r\n";
+
+        std::atomic<bool> parar{false};
+        QByteArray lido;
+        std::thread leitor([&] {
+            while (!parar && lido.size() < esperado.size()) {
+                char b[1024];
+                const ssize_t n =
+                    bytesPorSegundo > 0 ? ::read(pty.mestre, b, size_t(bytesPorSegundo / 8)) : 0;
+                if (n > 0)
+                    lido.append(b, int(n));
+                std::this_thread::sleep_for(std::chrono::milliseconds(125));
+            }
+        });
+        PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString erro = erroEnvio(portas, texto, QStringLiteral("COM1"));
+        const qint64 ms = relogio.elapsed();
+        if (!mensagem.isEmpty())
+            parar = true;
+        leitor.join();
+        QCOMPARE(erro, mensagem);
+        if (mensagem.isEmpty())
+            QCOMPARE(lido, esperado);
+        else
+            QVERIFY2(ms < 3000, qPrintable(QString::number(ms)));
+    }
+
+    // Only the workstation's names and those the installation maps are ports: a path or an
+    // address given as the name is refused with the reason, and nothing is written there.
+    void portNames_data()
+    {
+        QTest::addColumn<QString>("porta");
+        QTest::addColumn<QString>("arquivoEsperado"); // empty: refused
+        QTest::newRow("workstation name") << QStringLiteral("LPT1") << QStringLiteral("LPT1");
+        QTest::newRow("in lower case") << QStringLiteral("lpt1") << QStringLiteral("LPT1");
+        QTest::newRow("a name the installation maps")
+            << QStringLiteral("ZEBRA_EXPEDICAO") << QStringLiteral("ZEBRA");
+        QTest::newRow("a path") << temp.filePath(QStringLiteral("caminho.prn")) << QString();
+        QTest::newRow("a device") << QStringLiteral("/dev/null") << QString();
+        QTest::newRow("a network address") << QStringLiteral("tcp://127.0.0.1:9100") << QString();
+        QTest::newRow("an unknown name") << QStringLiteral("LPT1X") << QString();
+    }
+    void portNames()
+    {
+        QFETCH(QString, porta);
+        QFETCH(QString, arquivoEsperado);
+        mapearPortas({{QStringLiteral("ZEBRA_EXPEDICAO"), arquivo(QStringLiteral("ZEBRA"))}});
+        PrinterPorts portas;
+        const QString erro = erroEnvio(portas, QStringLiteral("^XA^XZ"), porta);
+        if (arquivoEsperado.isEmpty()) {
+            QCOMPARE(erro,
+                     QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
+                         QStringLiteral(" da impressora ! \"") + porta +
+                         QStringLiteral("\" não é uma porta de impressora: use PRN, TSPRN, LPT1 a LPT4, "
+                                        "COM1 a COM4 ou uma porta definida nas configurações da "
+                                        "instalação."));
+        } else {
+            QCOMPARE(erro, QString());
+            QCOMPARE(impresso(arquivoEsperado), QByteArray("^XA^XZ\r\n"));
+        }
+        QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("caminho.prn"))));
+        QFile::remove(arquivo(QStringLiteral("ZEBRA")));
+    }
+
+    // A label of blanks and line ends opens nothing.    // A label of blanks and line ends opens nothing.
     void blankLabelOpensNothing()
     {
         PrinterPorts portas;
@@ -483,6 +598,30 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDetiqueta^FS^XZ\r\n"; }, 3000));
         else
             QCOMPARE(sim.recebido(), QByteArray());
+    }
+
+    // The simulator keeps what a connection sends last, also a "~" or "~H" that could have begun
+    // a status query, and each connection's bytes stay its own.
+    void simulatorConnectionEnds()
+    {
+        Simulador sim(temp.path(), QStringLiteral("ok"));
+        const auto enviar = [&](const QByteArray& bytes) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, sim.porta);
+            if (!s.waitForConnected(3000))
+                return false;
+            s.write(bytes);
+            if (!s.waitForBytesWritten(3000))
+                return false;
+            s.disconnectFromHost();
+            return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(3000);
+        };
+        QVERIFY(enviar("^XA^FDum^FS^XZ~"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDum^FS^XZ~"; }, 3000));
+        QVERIFY(enviar("X~H"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido().endsWith("X~H"); }, 3000));
+        QVERIFY(enviar("S^XZ"));
+        QVERIFY(QTest::qWaitFor([&] { return sim.recebido() == "^XA^FDum^FS^XZ~X~HS^XZ"; }, 3000));
     }
 
     // The line writer of field layouts tells the printer's state too.
@@ -611,6 +750,79 @@ private Q_SLOTS:
         QVERIFY(admin.waitForFinished(10000));
         QCOMPARE(erroEnvio(portas, texto, QStringLiteral("TSPRN")),
                  QStringLiteral("Problemas ao fechar a conexão com a impressora !"));
+    }
+
+    // The client of the printing service: a job it accepted is not a failure, also when it takes
+    // its time to end; one it refuses fails; one it leaves unanswered is not killed (it may still
+    // queue the job) and the operator is told so, within the close's time.
+    void printingServiceHandOver_data()
+    {
+        QTest::addColumn<QByteArray>("depois");
+        QTest::addColumn<QString>("mensagem");
+        const QString fechar = QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+        QTest::newRow("accepted, the client still running")
+            << QByteArray("echo 'request id is etiquetas-7 (0 file(s))'; sleep 2") << QString();
+        QTest::newRow("accepted without a word") << QByteArray("exit 0") << QString();
+        QTest::newRow("refused")
+            << QByteArray("echo 'lp: Destination \"etiquetas\" is not accepting jobs.' >&2; exit 1")
+            << fechar;
+        QTest::newRow("no answer")
+            << QByteArray("sleep 2")
+            << fechar +
+                   QStringLiteral(" O serviço de impressão não confirmou o trabalho em 500 ms; ele ainda "
+                                  "pode ser impresso: confira a impressora antes de reimprimir.");
+    }
+    void printingServiceHandOver()
+    {
+        QFETCH(QByteArray, depois);
+        QFETCH(QString, mensagem);
+        const QString trabalho = clienteImpressao(depois);
+        PrinterPorts portas(PrinterPort::Timeouts{3000, 3000, 500});
+        const QString texto = QStringLiteral("^XA^FDPeça^FS^XZ");
+        QElapsedTimer relogio;
+        relogio.start();
+        QCOMPARE(erroEnvio(portas, texto, QStringLiteral("TSPRN")), mensagem);
+        QVERIFY2(relogio.elapsed() < 1500, qPrintable(QString::number(relogio.elapsed())));
+        QFile f(trabalho);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), texto.toUtf8() + "\r\n");
+    }
+
+    // A field-layout job that fails on its second copy never reaches the printing service: no
+    // first half of a job is queued.
+    void failedJobNeverQueued()
+    {
+        const QString trabalho = clienteImpressao("exit 0");
+        // The data query fails the third time it runs: once to learn its columns, then per copy.
+        layoutBranco(950,
+                     QStringLiteral("SELECT v.* FROM (VALUES (1, 'X'::varchar)) v(origem, nome) "
+                                    "WHERE CAST(:CRACHA AS varchar) IS NOT NULL AND CAST(:DATA_ABATE AS "
+                                    "date) IS NOT NULL AND CAST(:EMPRESA AS integer) IS NOT NULL AND 1 / "
+                                    "(3 - CAST(set_config('kolma.teste_passes', (coalesce(nullif("
+                                    "current_setting('kolma.teste_passes', true), ''), '0')::int + "
+                                    "1)::text, false) AS integer)) IS NOT NULL"));
+        Query(conexao(), QStringLiteral("SELECT set_config('kolma.teste_passes', '0', false)")).exec();
+        PrinterPorts portas;
+        TImprimeEtqClass job(conexao(), portas);
+        job.IDLayout = 950;
+        job.DataAbate = QDate::currentDate();
+        job.QtdeEtiqueta = 2;
+        job.Config[0] = TLayoutEtq{0, QStringLiteral("TSPRN"), QStringLiteral("1"), false, false, false};
+        QString erro;
+        try {
+            job.imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {});
+        } catch (const AppError& e) {
+            erro = e.message();
+        }
+        QVERIFY2(erro.contains(QLatin1String("division by zero")), qPrintable(erro));
+        QVERIFY(!QFile::exists(trabalho));
+
+        // The same job whole is queued whole.
+        Query(conexao(), QStringLiteral("SELECT set_config('kolma.teste_passes', '-9', false)")).exec();
+        job.imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, {});
+        QFile f(trabalho);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("BRANCO X\r\nBRANCO X\r\n"));
     }
 
     // --- Last label -----------------------------------------------------------------------------
@@ -1014,6 +1226,17 @@ private Q_SLOTS:
         QCOMPARE(watcher.last().message, QStringLiteral("A porta de impressão não foi selecionada!"));
         QVERIFY(dialogo.isVisible());
 
+        // A path or an address is no port name: refused, PORT.INI unchanged.
+        for (const QString& nome :
+             {temp.filePath(QStringLiteral("grf.prn")), QStringLiteral("tcp://10.0.0.5:9100")}) {
+            lista->setCurrentText(nome);
+            clicar(&dialogo, "btnOk");
+            QCOMPARE(watcher.last().message, PrinterPorts::textoNomeDesconhecido(nome));
+            QVERIFY(dialogo.isVisible());
+            QCOMPARE(PortaImpressaoIni::ler().value_or(QString()), QStringLiteral("LPT2"));
+        }
+        QCOMPARE(watcher.count(), 3);
+
         lista->setCurrentText(QStringLiteral("COM4"));
         clicar(&dialogo, "btnOk");
         QVERIFY(!dialogo.isVisible());
@@ -1152,10 +1375,52 @@ private Q_SLOTS:
         QCOMPARE(
             plant->scalar(QStringLiteral("SELECT porta_impressao FROM kolma_pcp.arquivos_grf_impressao")),
             QVariant(QStringLiteral("PRN")));
+
+        // A path written into PORT.INI is no port: the file fails saying so, nothing is written there.
+        const QString caminho = temp.filePath(QStringLiteral("grf.prn"));
+        PortaImpressaoIni::gravar(caminho);
+        carga = grf.carregarArquivos();
+        const ImpressaoGRF::ResultadoEnvio recusado = grf.enviar(carga.porta);
+        QCOMPARE(recusado.log, QStringList{QStringLiteral("FALHA: \"") + caminho +
+                                           QStringLiteral("\" não é uma porta de impressora: use PRN, TSPRN, "
+                                                          "LPT1 a LPT4, COM1 a COM4 ou uma porta definida "
+                                                          "nas configurações da instalação. Arquivo A.GRF")});
+        QVERIFY(!QFile::exists(caminho));
     }
 
-    // The demo's logo: the stored GRF is the encoder's output for the picture in share/, and
-    // every resolution of the demo template recalls it.
+    // A file deleted after the list was read fails: nothing is sent and nothing logged as sent.
+    void graphicsFileGone()
+    {
+        semPacotesDemo();
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES (901, 'P')"));
+        plant->exec(
+            QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
+                           "nome_arquivo, arquivo) VALUES (9011, 901, 'A.GRF', '~DGR:A.GRF,1,1,FF')"));
+        ImpressaoGRF::prepararLayouts(conexao(), 5);
+        PrinterPorts portas;
+        ImpressaoGRF grf(conexao(), portas);
+        grf.abrir();
+        grf.selecionarTodos();
+        PortaImpressaoIni::gravar(QStringLiteral("LPT1"));
+        const ImpressaoGRF::ResultadoCarga carga = grf.carregarArquivos();
+        QCOMPARE(grf.arquivos.size(), 1);
+        plant->exec(QStringLiteral("DELETE FROM kolma_pcp.arquivos_grf WHERE id_arquivos_grf = 9011"));
+        const ImpressaoGRF::ResultadoEnvio envio = grf.enviar(carga.porta);
+        QCOMPARE(envio.falhas, 1);
+        QCOMPARE(envio.log, QStringList{QStringLiteral(
+                                "FALHA: O arquivo não existe mais no banco de dados. Arquivo A.GRF")});
+        QCOMPARE(grf.arquivos.first().status, QStringLiteral("Falhou"));
+        QCOMPARE(grf.arquivos.first().selecionado, 1);
+        QCOMPARE(impresso(QStringLiteral("LPT1")), QByteArray());
+        QCOMPARE(
+            plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pcp.arquivos_grf_impressao")).toInt(),
+            0);
+    }
+
+    // The demo's logo: the stored GRF is the encoder's output for the picture in share/, stored in
+    // the printer's flash memory (E:, kept across power cycles), and every resolution of the demo
+    // template recalls it from there.
     void demoLogo()
     {
         QProcess encoder;
@@ -1165,7 +1430,7 @@ private Q_SLOTS:
         QVERIFY(encoder.waitForFinished(10000));
         QCOMPARE(encoder.exitCode(), 0);
         const QByteArray grf = encoder.readAllStandardOutput();
-        QVERIFY(grf.startsWith("~DGR:LOGO_KOLMA.GRF,01936,022,"));
+        QVERIFY(grf.startsWith("~DGE:LOGO_KOLMA.GRF,01936,022,"));
         QCOMPARE(
             plant
                 ->scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE nome_arquivo = "
@@ -1183,9 +1448,9 @@ private Q_SLOTS:
         QCOMPARE(
             plant
                 ->scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp WHERE id_layout_exp = 5 "
-                                        "AND layout_etiqueta LIKE '%^XGR:LOGO_KOLMA.GRF,1,1^FS%' AND "
-                                        "layout_etiqueta_300dpi LIKE '%^XGR:LOGO_KOLMA.GRF,%' AND "
-                                        "layout_etiqueta_600dpi LIKE '%^XGR:LOGO_KOLMA.GRF,3,3^FS%'"))
+                                        "AND layout_etiqueta LIKE '%^XGE:LOGO_KOLMA.GRF,1,1^FS%' AND "
+                                        "layout_etiqueta_300dpi LIKE '%^XGE:LOGO_KOLMA.GRF,%' AND "
+                                        "layout_etiqueta_600dpi LIKE '%^XGE:LOGO_KOLMA.GRF,3,3^FS%'"))
                 .toInt(),
             1);
     }

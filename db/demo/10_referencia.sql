@@ -4,9 +4,9 @@
 
 SET search_path = kolma_pec, kolma, public;
 
-INSERT INTO kolma_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cgc, inscricao_estadual) VALUES
-    (1, 'FRIGORIFICO DEMONSTRACAO LTDA',          'FRIGODEMO MATRIZ', '12.345.678/0001-95', '28.123.456-7'),
-    (2, 'FRIGORIFICO DEMONSTRACAO LTDA - FILIAL', 'FRIGODEMO FILIAL', '12.345.678/0002-76', '28.765.432-1');
+INSERT INTO kolma_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cgc, inscricao_estadual, numero_sif) VALUES
+    (1, 'FRIGORIFICO DEMONSTRACAO LTDA',          'FRIGODEMO MATRIZ', '12.345.678/0001-95', '28.123.456-7', '4321'),
+    (2, 'FRIGORIFICO DEMONSTRACAO LTDA - FILIAL', 'FRIGODEMO FILIAL', '12.345.678/0002-76', '28.765.432-1', '4322');
 
 INSERT INTO kolma.config_kolma (tipo_sequencia_abate, codigo_pais_empresa, ativa_log_auditoria, fuso_horario, descricao_instalacao)
 VALUES ('E', '5860', 0, NULL, 'PLANTA DE DEMONSTRACAO');

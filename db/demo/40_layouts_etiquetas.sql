@@ -1,14 +1,17 @@
 -- Demo plant: the carcass labels the demo stations print. One row per label,
 -- i.e. per half and cut (ORIGEM 1 traseiro, 2 ponta de agulha, 3 dianteiro),
--- with the cut, badge, half, slaughter date, weight class, destination and
--- the label barcode. Layout 5 is a ZPL template for 203, 300 and 600 dpi
--- (UTF-8 text, ^CI28); layout 6 is a field layout (lines in the 8-bit code
--- page, ^CI27). Company 1 prints layout 5, company 2 layout 6.
+-- with the establishment (company name and inspection number), the cut,
+-- badge, half, slaughter date, age band, weight class, destination and the
+-- label barcode. Layout 5 is a ZPL template for 203, 300 and 600 dpi (UTF-8
+-- text, ^CI28) on 4 x 3 in labels; layout 6 is a field layout (lines in the
+-- Windows code page, ^CI27). Company 1 prints layout 5, company 2 layout 6.
 
 SET search_path = kolma_pec, kolma, public;
 
 CREATE TEMPORARY TABLE demo_sql_etiqueta_carcaca (texto text) ON COMMIT DROP;
 INSERT INTO demo_sql_etiqueta_carcaca VALUES ($q$SELECT p.origem,
+       emp.razao_social::varchar(100)                               AS estabelecimento,
+       emp.numero_sif::varchar(10)                                  AS numero_sif,
        p.peca::varchar(20)                                          AS peca,
        kolma.texto_para_hex_utf16(p.peca_texto)::varchar(200)      AS peca_hex,
        substr(r.cracha, 1, 4)::varchar(4)                           AS cracha,
@@ -21,17 +24,20 @@ INSERT INTO demo_sql_etiqueta_carcaca VALUES ($q$SELECT p.origem,
        t.descricao                                                  AS destino,
        e.descricao                                                  AS especie,
        q.descricao                                                  AS qualidade,
+       i.descricao                                                  AS faixa_idade,
        (CASE b.banda WHEN 'A' THEN cp.peso1 ELSE cp.peso2 END)::double precision AS peso,
        kolma.to_char(CASE b.banda WHEN 'A' THEN cp.peso1 ELSE cp.peso2 END, 'FM9G990D0',
                      'NLS_NUMERIC_CHARACTERS='',.''')::varchar(10)  AS peso_texto,
        (substr(r.cracha, 1, 4) || to_char(r.data_abate, 'DDMMYYYY') || b.banda)::varchar(13) AS codigo_barras
   FROM kolma_pec.registro_abate r
+  JOIN kolma_fis.empresa emp ON emp.codigo_empresa = r.codigo_empresa
   JOIN kolma_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate
  CROSS JOIN (VALUES ('A'), ('B')) b(banda)
  CROSS JOIN (VALUES (1, 'TRASEIRO', 'Peça 1: Traseiro'),
                     (2, 'PONTA DE AGULHA', 'Peça 2: Ponta de agulha'),
                     (3, 'DIANTEIRO', 'Peça 3: Dianteiro')) p(origem, peca, peca_texto)
   LEFT JOIN kolma_pec.especie_gado e ON e.id_especie_gado = r.id_especie
+  LEFT JOIN kolma_pec.idade i ON i.id_idade = r.id_idade
   LEFT JOIN kolma_pec.qualidade_carcaca q
          ON q.id_qualidade_carcaca = CASE b.banda WHEN 'A' THEN r.id_qualidade ELSE COALESCE(r.id_qualidade_b, r.id_qualidade) END
   LEFT JOIN kolma_pec.tipificacao_gado t
@@ -44,25 +50,34 @@ INSERT INTO demo_sql_etiqueta_carcaca VALUES ($q$SELECT p.origem,
    AND (COALESCE(CAST(:BANDA AS varchar), 'AB') = 'AB' OR b.banda = CAST(:BANDA AS varchar))
  ORDER BY b.banda, p.origem$q$);
 
--- The same label at three resolutions: positions, fonts and the barcode's
--- module grow with the dots per inch (f = 1, 1.5, 3).
+-- The same label at three resolutions: positions, fonts, the label's width
+-- and length (4 x 3 in) and the barcode's module grow with the dots per inch
+-- (f = 1, 1.5, 3).
 CREATE TEMPORARY TABLE demo_modelo_etiqueta (dpi integer, texto text) ON COMMIT DROP;
 INSERT INTO demo_modelo_etiqueta
 SELECT r.dpi,
        E'^XA\n^CI28\n'
-    || format(E'^PW%s\n', round(800 * r.f))
+    || format(E'^PW%s\n^LL%s\n', round(800 * r.f), round(609 * r.f))
+    || format(E'^FO%s,%s^A0N,%s,%s^FD<<ESTABELECIMENTO>>^FS\n',
+              round(30 * r.f), round(20 * r.f), round(30 * r.f), round(30 * r.f))
+    || format(E'^FO%s,%s^A0N,%s,%s^FDSIF <<NUMERO_SIF>>^FS\n',
+              round(30 * r.f), round(55 * r.f), round(26 * r.f), round(26 * r.f))
+    || format(E'^FO%s,%s^GB%s,%s,%s^FS\n',
+              round(30 * r.f), round(88 * r.f), round(740 * r.f), round(2 * r.f), round(2 * r.f))
     || format(E'^FO%s,%s^A0N,%s,%s^FD<<UNICODE PECA_HEX>> - BANDA <<BANDA>>^FS\n',
-              round(30 * r.f), round(30 * r.f), round(44 * r.f), round(44 * r.f))
+              round(30 * r.f), round(105 * r.f), round(44 * r.f), round(44 * r.f))
     || format(E'^FO%s,%s^A0N,%s,%s^FDCRACHA <<CRACHA>>  SEQ <<SEQUENCIA_ABATE>>  LOTE <<NUMERO_LOTE>>^FS\n',
-              round(30 * r.f), round(90 * r.f), round(30 * r.f), round(30 * r.f))
+              round(30 * r.f), round(165 * r.f), round(30 * r.f), round(30 * r.f))
     || format(E'^FO%s,%s^A0N,%s,%s^FDABATE <<DATA_ABATE_TEXTO>>  <<ESPECIE>>  <<QUALIDADE>>^FS\n',
-              round(30 * r.f), round(130 * r.f), round(30 * r.f), round(30 * r.f))
+              round(30 * r.f), round(205 * r.f), round(30 * r.f), round(30 * r.f))
+    || format(E'^FO%s,%s^A0N,%s,%s^FDIDADE <<FAIXA_IDADE>>^FS\n',
+              round(30 * r.f), round(245 * r.f), round(30 * r.f), round(30 * r.f))
     || format(E'^FO%s,%s^A0N,%s,%s^FDCLASSE <<CLASSE_PESO>>  PESO <<PESO_TEXTO>> kg^FS\n',
-              round(30 * r.f), round(170 * r.f), round(30 * r.f), round(30 * r.f))
+              round(30 * r.f), round(285 * r.f), round(30 * r.f), round(30 * r.f))
     || format(E'^FO%s,%s^A0N,%s,%s^FDDESTINO <<DESTINO>>^FS\n',
-              round(30 * r.f), round(210 * r.f), round(30 * r.f), round(30 * r.f))
+              round(30 * r.f), round(325 * r.f), round(30 * r.f), round(30 * r.f))
     || format(E'^FO%s,%s^BY%s^BCN,%s,Y,N,N^FD<<CODIGO_BARRAS>>^FS\n',
-              round(30 * r.f), round(255 * r.f), round(2 * r.f), round(90 * r.f))
+              round(30 * r.f), round(375 * r.f), round(2 * r.f), round(90 * r.f))
     || '^XZ'
   FROM (VALUES (203, 1.0), (300, 1.5), (600, 3.0)) r(dpi, f);
 

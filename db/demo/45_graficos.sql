@@ -1,8 +1,10 @@
 -- Demo plant: the label graphics of the carcass labels. Package 4 holds the
 -- plant's logo (share/labels/logo-kolma.png, 176 x 88 dots, encoded with
--- tools/grf-encode as a ~DG download); the ZPL template layout 5 uses the
--- package and recalls the logo beside the barcode. "Carregar GRF" on a demo
--- station preselects package 4 and sends LOGO_KOLMA.GRF to the chosen port.
+-- tools/grf-encode as a ~DG download into the printer's flash memory, E:,
+-- where it survives the printer's power cycles); the ZPL template layout 5
+-- uses the package and recalls the logo beside the barcode. "Carregar GRF" on
+-- a demo station preselects package 4 and sends LOGO_KOLMA.GRF to the chosen
+-- port.
 
 SET search_path = kolma_pec, kolma, public;
 
@@ -11,7 +13,7 @@ INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES
 
 INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, nome_arquivo, arquivo) VALUES
     (5, 4, 'LOGO_KOLMA.GRF',
-     '~DGR:LOGO_KOLMA.GRF,01936,022,00000000000000000000000000000000000000000000001FFFFFFFFFFFFFFFFFFF' ||
+     '~DGE:LOGO_KOLMA.GRF,01936,022,00000000000000000000000000000000000000000000001FFFFFFFFFFFFFFFFFFF' ||
      'FFFFFFFFFFFFFFFFFFF800007FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE0001FFFFFFFFFFFFFFFFFFFFFFFFFFFF' ||
      'FFFFFFFFFFFF8003FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFC007FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF' ||
      'FFFFE00FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF01FF80000000000000000000000000000000000001FF81F' ||
@@ -58,7 +60,7 @@ INSERT INTO kolma_ven.layout_exp_grf (id_layout_exp, id_pacote_grf) VALUES (5, 4
 -- The logo recalled from the printer's memory, beside the barcode, at each
 -- resolution (positions and magnification grow with the dots per inch).
 UPDATE kolma_ven.layout_exp
-   SET layout_etiqueta        = replace(layout_etiqueta, '^XZ', E'^FO600,255^XGR:LOGO_KOLMA.GRF,1,1^FS\n^XZ'),
-       layout_etiqueta_300dpi = replace(layout_etiqueta_300dpi, '^XZ', E'^FO900,383^XGR:LOGO_KOLMA.GRF,1,1^FS\n^XZ'),
-       layout_etiqueta_600dpi = replace(layout_etiqueta_600dpi, '^XZ', E'^FO1800,765^XGR:LOGO_KOLMA.GRF,3,3^FS\n^XZ')
+   SET layout_etiqueta        = replace(layout_etiqueta, '^XZ', E'^FO600,375^XGE:LOGO_KOLMA.GRF,1,1^FS\n^XZ'),
+       layout_etiqueta_300dpi = replace(layout_etiqueta_300dpi, '^XZ', E'^FO900,563^XGE:LOGO_KOLMA.GRF,1,1^FS\n^XZ'),
+       layout_etiqueta_600dpi = replace(layout_etiqueta_600dpi, '^XZ', E'^FO1800,1125^XGE:LOGO_KOLMA.GRF,3,3^FS\n^XZ')
  WHERE id_layout_exp = 5;

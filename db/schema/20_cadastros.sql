@@ -10,6 +10,7 @@ CREATE TABLE kolma_fis.empresa (
     nome_fantasia   varchar(60),
     cgc             varchar(20),               -- CNPJ as typed, with punctuation
     inscricao_estadual varchar(20),
+    numero_sif      varchar(10),               -- the establishment's federal inspection number (labels)
     ativo           smallint     NOT NULL DEFAULT 1
 );
 

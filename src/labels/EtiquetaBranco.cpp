@@ -124,7 +124,7 @@ void EtiquetaBranco::ImprimirEtiquetaBranco(Connection& conexao, PrinterPorts& p
             progresso->mostrarLegenda(false);
             progresso->mostrarBarra(false);
         }
-        saida.fecharSemErro();
+        saida.descartar();
         throw;
     }
     TImprimeEtqClass::SetarDataUtilizacaoLayout(conexao, layout);

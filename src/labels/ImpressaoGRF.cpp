@@ -179,22 +179,28 @@ void ImpressaoGRF::enviarArquivo(Arquivo& arquivo, const QString& porta, const Q
     try {
         saida = m_portas.bind(saidaNome);
         saida->open();
-    } catch (const PrinterPortError&) {
+    } catch (const PrinterPortError& erro) {
+        // A name that is no port says why; any other port that does not open is "Acesso Negado".
+        if (erro.mostrarMotivo()) {
+            QString motivo = erro.detail();
+            if (motivo.endsWith(QLatin1Char('.')))
+                motivo.chop(1); // the log line goes on with ". Arquivo ..."
+            throw AppError(motivo);
+        }
         throw AcessoNegado{};
     }
     try {
         Query q(m_conexao, sqlConteudo());
         q.bind(QStringLiteral("ID_ARQUIVOS_GRF"), arquivo.id.toLongLong());
         q.exec();
-        const QByteArray conteudo = q.next() ? q.value(0).toString().toUtf8() : QByteArray();
-        saida->write(conteudo);
+        // The file may have been deleted since the list was read: nothing was sent.
+        if (!q.next())
+            throw AppError(QStringLiteral("O arquivo não existe mais no banco de dados"));
+        saida->write(q.value(0).toString().toUtf8());
         saida->close();
     } catch (...) {
-        try {
-            saida->close();
-        } catch (const PrinterPortError&) {
-            // The first failure is the one the operator reads.
-        }
+        // The first failure is the one the operator reads.
+        saida->discard();
         throw;
     }
     // Logged before the row counts as sent: a file whose log row failed is sent again.

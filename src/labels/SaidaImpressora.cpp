@@ -12,18 +12,20 @@ QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QStri
     if (erro.estadoImpressora())
         return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora ! ") +
                erro.detail();
+    const QString motivo = erro.mostrarMotivo() ? QStringLiteral(" ") + erro.detail() : QString();
     switch (erro.step()) {
     case PrinterPort::Step::Bind:
         return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta +
-               QStringLiteral(" da impressora !");
+               QStringLiteral(" da impressora !") + motivo;
     case PrinterPort::Step::Open:
-        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+        return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !") +
+               motivo;
     case PrinterPort::Step::Write:
-        return QStringLiteral("Problemas ao enviar dados para a impressora !");
+        return QStringLiteral("Problemas ao enviar dados para a impressora !") + motivo;
     case PrinterPort::Step::Close:
         break;
     }
-    return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+    return QStringLiteral("Problemas ao fechar a conexão com a impressora !") + motivo;
 }
 
 QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta)
@@ -47,11 +49,8 @@ void SaidaImpressora::EnviarImpressora(PrinterPorts& portas, const QString& text
     try {
         saida->write(texto.toUtf8() + kFimLinha);
     } catch (const PrinterPortError& erro) {
-        try {
-            saida->close();
-        } catch (const PrinterPortError&) {
-            // The write's failure is the one to report.
-        }
+        // The write's failure is the one to report.
+        saida->discard();
         throw AppError(mensagemEnvio(erro, porta));
     }
     try {
@@ -68,12 +67,14 @@ SaidaImpressora::SaidaImpressora(PrinterPorts& portas, QString porta)
 
 SaidaImpressora::~SaidaImpressora()
 {
-    fecharSemErro();
+    // Not closed by the job: it failed.
+    descartar();
 }
 
 void SaidaImpressora::abrir()
 {
     try {
+        m_codificacao = CodificacaoZpl();
         m_saida = m_portas.bind(m_porta);
         m_saida->open();
     } catch (const PrinterPortError& erro) {
@@ -88,7 +89,7 @@ void SaidaImpressora::escreverLinha(const QString& linha)
         throw AppError(mensagemEntradaSaida(
             PrinterPortError(PrinterPort::Step::Write, QStringLiteral("porta fechada")), m_porta));
     try {
-        m_saida->write(linha.toLatin1() + kFimLinha);
+        m_saida->write(m_codificacao.codificar(linha) + kFimLinha);
     } catch (const PrinterPortError& erro) {
         throw AppError(mensagemEntradaSaida(erro, m_porta));
     }
@@ -106,10 +107,8 @@ void SaidaImpressora::fechar()
     }
 }
 
-void SaidaImpressora::fecharSemErro() noexcept
+void SaidaImpressora::descartar() noexcept
 {
-    try {
-        fechar();
-    } catch (...) {
-    }
+    if (const std::unique_ptr<PrinterPort> saida = std::move(m_saida))
+        saida->discard();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "labels/CodificacaoZpl.h"
 #include "platform/PrinterPort.h"
 
 #include <QString>
@@ -11,7 +12,8 @@ class PrinterPorts;
 // - EnviarImpressora, the label sender of template layouts: opens, writes one label followed by
 //   CR LF as UTF-8, closes; each step's failure has its own message;
 // - the line writer of field layouts: opened once per printer and job, one line at a time, each
-//   followed by CR LF, in the 8-bit code page (Latin-1); failures are the port's input/output error.
+//   followed by CR LF, in the code page the label declares (CodificacaoZpl); failures are the
+//   port's input/output error.
 // Every failure is raised as an AppError with the operator's text.
 class SaidaImpressora {
 public:
@@ -25,8 +27,9 @@ public:
     void abrir();
     void escreverLinha(const QString& linha);
     void fechar();
-    // Closes after another error, keeping that one.
-    void fecharSemErro() noexcept;
+    // Gives up the job after another error, keeping that one: a job the printing service would
+    // queue at the close is dropped whole instead of printing its first part.
+    void descartar() noexcept;
 
     static QString mensagemEnvio(const PrinterPortError& erro, const QString& porta);
     static QString mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta);
@@ -35,4 +38,5 @@ private:
     PrinterPorts& m_portas;
     QString m_porta;
     std::unique_ptr<PrinterPort> m_saida;
+    CodificacaoZpl m_codificacao;
 };

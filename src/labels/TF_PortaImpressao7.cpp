@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "labels/PortaImpressaoIni.h"
+#include "platform/PrinterPorts.h"
 #include "ui_TF_PortaImpressao7.h"
 
 #include <QMessageBox>
@@ -35,6 +36,11 @@ void TF_PortaImpressao7::Confirmar()
     if (escolhida.isEmpty()) {
         QMessageBox::critical(this, QStringLiteral("Erro"),
                               QStringLiteral("A porta de impressão não foi selecionada!"));
+        return;
+    }
+    // Only the workstation's port names: a path or an address is for the installation settings.
+    if (!PrinterPorts::nomeConhecido(escolhida)) {
+        QMessageBox::critical(this, QStringLiteral("Erro"), PrinterPorts::textoNomeDesconhecido(escolhida));
         return;
     }
     try {

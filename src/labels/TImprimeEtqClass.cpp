@@ -195,7 +195,7 @@ void TImprimeEtqClass::imprimirLayoutCampos(ProgressoEtiquetas* pProgresso, cons
             SetarDataUtilizacaoLayout(m_conexao, IDLayout);
         saida.fechar();
     } catch (...) {
-        saida.fecharSemErro();
+        saida.descartar();
         FTempSQL.clear();
         throw;
     }

@@ -2,8 +2,13 @@
 
 #include "platform/InstallationSettings.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 CupsPrinterPort::CupsPrinterPort(QString destino, PrinterPort::Timeouts timeouts)
     : m_destino(std::move(destino)), m_timeouts(timeouts)
@@ -32,6 +37,12 @@ void CupsPrinterPort::write(const QByteArray& bytes)
     m_trabalho += bytes;
 }
 
+void CupsPrinterPort::discard() noexcept
+{
+    m_aberta = false;
+    m_trabalho.clear();
+}
+
 void CupsPrinterPort::close()
 {
     if (!m_aberta)
@@ -40,27 +51,46 @@ void CupsPrinterPort::close()
     const QByteArray trabalho = std::exchange(m_trabalho, {});
     if (trabalho.isEmpty())
         return;
-    QStringList argumentos{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("raw")};
+    QStringList argumentos{QStringLiteral("-o"), QStringLiteral("raw")};
     if (!m_destino.isEmpty())
         argumentos << QStringLiteral("-d") << m_destino;
-    QProcess lp;
-    lp.setProcessChannelMode(QProcess::MergedChannels);
-    lp.start(programa(), argumentos);
-    if (!lp.waitForStarted(m_timeouts.openMs))
-        throw PrinterPortError(Step::Close, lp.errorString());
-    lp.write(trabalho);
-    lp.closeWriteChannel();
-    if (!lp.waitForFinished(m_timeouts.closeMs)) {
-        lp.kill();
-        lp.waitForFinished(1000);
-        throw PrinterPortError(
-            Step::Close,
-            QStringLiteral("o serviço de impressão não respondeu em %1 ms").arg(m_timeouts.closeMs));
+    auto lp = std::make_unique<QProcess>();
+    lp->setProcessChannelMode(QProcess::MergedChannels);
+    // Its answer in one language: "request id is ..." once the job is queued.
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    lp->setProcessEnvironment(ambiente);
+    lp->start(programa(), argumentos);
+    if (!lp->waitForStarted(m_timeouts.openMs))
+        throw PrinterPortError(Step::Close, lp->errorString());
+    lp->write(trabalho);
+    lp->closeWriteChannel();
+
+    const QDeadlineTimer prazo(m_timeouts.closeMs);
+    QByteArray resposta;
+    bool terminou = false;
+    for (;;) {
+        terminou = lp->waitForFinished(int(std::clamp<qint64>(prazo.remainingTime(), 0, 50)));
+        resposta += lp->readAll();
+        if (terminou || resposta.contains("request id is") || prazo.hasExpired())
+            break;
     }
-    if (lp.exitStatus() != QProcess::NormalExit || lp.exitCode() != 0) {
-        const QString saida = QString::fromLocal8Bit(lp.readAll()).trimmed();
-        throw PrinterPortError(Step::Close, saida.isEmpty()
-                                                ? QStringLiteral("o serviço de impressão recusou o trabalho")
-                                                : saida);
+    const bool aceito = resposta.contains("request id is");
+    if (!terminou) {
+        // Left to end by itself: killing it could lose a job it is queueing or has queued.
+        QProcess* solto = lp.release();
+        QObject::connect(solto, &QProcess::finished, solto, &QObject::deleteLater);
+        QTimer::singleShot(60000, solto, [solto] { solto->kill(); });
+        if (aceito)
+            return;
+        throw PrinterPortError::comMotivo(
+            Step::Close, QStringLiteral("O serviço de impressão não confirmou o trabalho em %1 ms; ele ainda "
+                                        "pode ser impresso: confira a impressora antes de reimprimir.")
+                             .arg(m_timeouts.closeMs));
     }
+    if (aceito || (lp->exitStatus() == QProcess::NormalExit && lp->exitCode() == 0))
+        return;
+    const QString saida = QString::fromLocal8Bit(resposta).trimmed();
+    throw PrinterPortError(
+        Step::Close, saida.isEmpty() ? QStringLiteral("o serviço de impressão recusou o trabalho") : saida);
 }

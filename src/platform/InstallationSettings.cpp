@@ -48,3 +48,16 @@ QString InstallationSettings::portDevice(const QString& portName)
         return name;
     return value(QStringLiteral("ports/") + name.toUpper());
 }
+
+bool InstallationSettings::portMapped(const QString& portName)
+{
+    const QString name = portName.trimmed().toUpper();
+    // A key holding a path separator would reach into another section.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return false;
+    const QString path = filePath();
+    if (!QFileInfo::exists(path))
+        return false;
+    QSettings settings(path, QSettings::IniFormat);
+    return settings.contains(QStringLiteral("ports/") + name);
+}

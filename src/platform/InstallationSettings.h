@@ -14,8 +14,12 @@ public:
     static QString rolePassword();
 
     // Device behind a port name ("LPT1", "COM1", "PRN"...): [ports] NAME=path or tcp://host:port.
-    // An absolute path or a tcp:// address is its own device. Empty when nothing maps it.
+    // An absolute path or a tcp:// address is its own device (serial readers); printer ports
+    // take only what [ports] maps (PrinterPorts). Empty when nothing maps it.
     static QString portDevice(const QString& portName);
+
+    // Whether [ports] maps the name.
+    static bool portMapped(const QString& portName);
 
     // Any other value: section/key with a default.
     static QString value(const QString& key, const QString& defaultValue = {});

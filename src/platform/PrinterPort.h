@@ -4,7 +4,8 @@
 #include <QString>
 #include <exception>
 
-// A label printer's output: a file or device, or a network printer (tcp://host:port). Every call
+// A label printer's output: a device or file, a network printer (tcp://host:port) or the printing
+// service. Every call
 // returns or fails within its time limit, so the line never waits on a printer.
 class PrinterPort {
 public:
@@ -23,6 +24,15 @@ public:
     virtual void open() = 0;
     virtual void write(const QByteArray& bytes) = 0;
     virtual void close() = 0;
+    // Gives up a job that failed before its end: what a queueing port holds never reaches the
+    // printer; a device keeps what it already took. Never throws.
+    virtual void discard() noexcept
+    {
+        try {
+            close();
+        } catch (...) {
+        }
+    }
     virtual bool isOpen() const = 0;
 };
 
@@ -33,7 +43,16 @@ public:
           m_estadoImpressora(estadoImpressora)
     {
     }
+    // A failure whose reason the operator must read with the step's message (a name that is no
+    // port, a job the printing service has not confirmed).
+    static PrinterPortError comMotivo(PrinterPort::Step step, QString detail)
+    {
+        PrinterPortError erro(step, std::move(detail));
+        erro.m_mostrarMotivo = true;
+        return erro;
+    }
     PrinterPort::Step step() const noexcept { return m_step; }
+    bool mostrarMotivo() const noexcept { return m_mostrarMotivo; }
     // The printer itself refused the label (paper out, ribbon out, head open, paused, no status
     // answer): the operator needs the reason, not only the step.
     bool estadoImpressora() const noexcept { return m_estadoImpressora; }
@@ -46,4 +65,5 @@ private:
     QString m_detail;
     QByteArray m_utf8;
     bool m_estadoImpressora = false;
+    bool m_mostrarMotivo = false;
 };

@@ -5,6 +5,7 @@
 #include "platform/InstallationSettings.h"
 #include "platform/TcpPrinterPort.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -36,12 +37,31 @@ bool PrinterPorts::parseTcpAddress(const QString& device, QString* host, quint16
     return true;
 }
 
+bool PrinterPorts::nomeConhecido(const QString& portName)
+{
+    static const QRegularExpression nomes(QStringLiteral("^(PRN|TSPRN|LPT[1-9][0-9]?|COM[1-9][0-9]?)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString name = portName.trimmed();
+    return nomes.match(name).hasMatch() || InstallationSettings::portMapped(name);
+}
+
+QString PrinterPorts::textoNomeDesconhecido(const QString& portName)
+{
+    return QStringLiteral("\"%1\" não é uma porta de impressora: use PRN, TSPRN, LPT1 a LPT4, COM1 a COM4 "
+                          "ou uma porta definida nas configurações da instalação.")
+        .arg(portName.trimmed());
+}
+
 std::unique_ptr<PrinterPort> PrinterPorts::bind(const QString& portName)
 {
     const QString name = portName.trimmed();
     if (name.isEmpty())
         throw PrinterPortError(PrinterPort::Step::Bind, QStringLiteral("nenhuma porta informada"));
-    QString device = InstallationSettings::portDevice(name).trimmed();
+    // Names from the screen, the plant database or PORT.INI never name a file or a host
+    // themselves: only the installation settings map a name to a device or address.
+    if (!nomeConhecido(name))
+        throw PrinterPortError::comMotivo(PrinterPort::Step::Bind, textoNomeDesconhecido(name));
+    QString device = InstallationSettings::value(QStringLiteral("ports/") + name.toUpper()).trimmed();
     // The terminal's printer is the default destination of the printing service unless mapped.
     if (device.isEmpty() && name.compare(kTsprn, Qt::CaseInsensitive) == 0)
         device = kCups;

@@ -4,10 +4,11 @@
 
 #include <memory>
 
-// The printer port names of a workstation ("LPT1".."LPT4", "COM1".."COM4", "PRN", "TSPRN") and
-// what they stand for: the device or address that [ports] of the installation settings gives the
-// name, or an absolute path or tcp://host:port given as the name itself. "cups" or "cups:QUEUE"
-// stands for the printing service; "TSPRN" without a mapping is its default destination.
+// The printer port names of a workstation ("PRN", "TSPRN", "LPTn", "COMn", and any other name
+// [ports] of the installation settings maps) and what they stand for: the device or address that
+// [ports] gives the name. A path or address given as a port name is refused. "cups" or
+// "cups:QUEUE" stands for the printing service; "TSPRN" without a mapping is its default
+// destination.
 class PrinterPorts {
 public:
     PrinterPorts() = default;
@@ -19,6 +20,11 @@ public:
 
     const PrinterPort::Timeouts& timeouts() const { return m_timeouts; }
     void setTimeouts(const PrinterPort::Timeouts& timeouts) { m_timeouts = timeouts; }
+
+    // Whether a name may be used as a port: PRN, TSPRN, LPTn, COMn or a name [ports] maps.
+    static bool nomeConhecido(const QString& portName);
+    // The operator's text for a name that is no port.
+    static QString textoNomeDesconhecido(const QString& portName);
 
     // [printer_status] NAME=1: ask a network printer's status before sending (off by default).
     static bool consultaEstado(const QString& portName);

@@ -1,5 +1,7 @@
 // Encodes a picture as a ZPL graphic download (~DG, hexadecimal), the text a GRF file of a
 // graphics package holds: dark pixels (luminance below half) print, transparent ones do not.
+// The graphic goes to the printer's flash memory (E:), where it survives power cycles, unless
+// the name gives another device ("R:LOGO.GRF" for memory lost at the next power cycle).
 //
 //   kolma-grf-encode share/labels/logo-kolma.png LOGO.GRF > logo.grf
 #include <QGuiApplication>
@@ -12,7 +14,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s IMAGE NAME.GRF\n", argv[0]);
+        std::fprintf(stderr, "usage: %s IMAGE [DEVICE:]NAME.GRF\n", argv[0]);
         return 2;
     }
     const QImage imagem = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_ARGB32);
@@ -20,7 +22,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kolma-grf-encode: cannot read %s\n", argv[1]);
         return 1;
     }
-    const QByteArray nome = QByteArray(argv[2]).toUpper();
+    QByteArray nome = QByteArray(argv[2]).toUpper();
+    if (!nome.contains(':'))
+        nome.prepend("E:");
     const int porLinha = (imagem.width() + 7) / 8;
     QByteArray dados;
     dados.reserve(porLinha * imagem.height());
@@ -38,7 +42,7 @@ int main(int argc, char** argv)
             dados.append(char(byte));
         }
     }
-    std::printf("~DGR:%s,%05d,%03d,%s", nome.constData(), int(dados.size()), porLinha,
+    std::printf("~DG%s,%05d,%03d,%s", nome.constData(), int(dados.size()), porLinha,
                 dados.toHex().toUpper().constData());
     return 0;
 }

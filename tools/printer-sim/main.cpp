@@ -18,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 QByteArray resposta(const QString& modo)
@@ -93,21 +94,29 @@ private:
     void conexao()
     {
         while (QTcpSocket* s = m_servidor.nextPendingConnection()) {
-            connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             if (m_modo == QLatin1String("stall")) {
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
                 // Takes nothing more than the kernel already holds.
                 s->setReadBufferSize(1);
                 s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1024);
                 continue;
             }
-            connect(s, &QTcpSocket::readyRead, this, [this, s] { receber(s); });
-            receber(s);
+            // Each connection keeps its own leftover: a socket's address is reused by later ones.
+            auto pendente = std::make_shared<QByteArray>();
+            connect(s, &QTcpSocket::readyRead, this, [this, s, pendente] { receber(s, *pendente); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s, pendente] {
+                receber(s, *pendente);
+                // A "~" or "~H" held back for a status query that never came is the job's end.
+                guardar(*pendente);
+                pendente->clear();
+                s->deleteLater();
+            });
+            receber(s, *pendente);
         }
     }
 
-    void receber(QTcpSocket* s)
+    void receber(QTcpSocket* s, QByteArray& pendente)
     {
-        QByteArray& pendente = m_pendente[s];
         pendente += s->readAll();
         // A query split across reads waits for its end; the rest is the job's bytes.
         while (true) {
@@ -119,13 +128,12 @@ private:
             while (fim < pendente.size() && (pendente.at(fim) == '\r' || pendente.at(fim) == '\n'))
                 ++fim;
             pendente.remove(0, fim);
-            s->write(resposta(m_modo));
+            if (s->state() == QAbstractSocket::ConnectedState)
+                s->write(resposta(m_modo));
         }
         const qsizetype guarda = pendente.endsWith("~H") ? 2 : pendente.endsWith('~') ? 1 : 0;
         guardar(pendente.left(pendente.size() - guarda));
         pendente.remove(0, pendente.size() - guarda);
-        if (s->state() != QAbstractSocket::ConnectedState)
-            m_pendente.remove(s);
     }
 
     void guardar(const QByteArray& bytes)
@@ -143,7 +151,6 @@ private:
     QString m_saida;
     QString m_modo;
     QString m_controle;
-    QHash<QTcpSocket*, QByteArray> m_pendente;
 };
 
 QString argumento(const QStringList& args, const QString& nome, const QString& padrao = {})
