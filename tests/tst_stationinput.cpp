@@ -127,7 +127,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The reader's settings folder (PORT.INI) lives in the user's configuration folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         settingsPath = temp.filePath(QStringLiteral("station.ini"));
         qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
         plant = std::make_unique<TestPlant>();
@@ -304,9 +305,8 @@ private Q_SLOTS:
         // At full reader speed: one packet after the other as the reader sends them, without waiting
         // for the station, both halves of a carcass within a second.
         int processados = 0;
-        const QMetaObject::Connection contagem =
-            QObject::connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado,
-                             [&processados] { ++processados; });
+        const QMetaObject::Connection contagem = QObject::connect(
+            &form->entrada(), &EntradaIdentificacao::pacoteProcessado, [&processados] { ++processados; });
         for (const QString& rotulo : rotulos) {
             QVERIFY(terminal.send((rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
             QTest::qWait(1);
@@ -872,8 +872,8 @@ private Q_SLOTS:
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         {
-            QDir().mkpath(temp.filePath(QStringLiteral("VORPELIN")));
-            QSettings ini(temp.filePath(QStringLiteral("VORPELIN/PORT.INI")), QSettings::IniFormat);
+            QDir().mkpath(temp.filePath(QStringLiteral("kolma/VORPELIN")));
+            QSettings ini(temp.filePath(QStringLiteral("kolma/VORPELIN/PORT.INI")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ComPortLeitor/Port"), terminal.slave());
             ini.setValue(QStringLiteral("ComPortLeitor/BaudRate"), QStringLiteral("19200"));
         }

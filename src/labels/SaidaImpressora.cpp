@@ -1,6 +1,7 @@
 #include "labels/SaidaImpressora.h"
 
 #include "data/AppError.h"
+#include "platform/Log.h"
 #include "platform/PrinterPorts.h"
 
 namespace {
@@ -110,6 +111,9 @@ void SaidaImpressora::fecharSemErro() noexcept
 {
     try {
         fechar();
+    } catch (const std::exception& erro) {
+        // The operator reads the job's first failure; this one only the log keeps.
+        qCWarning(lcPrinter) << "printer port not closed cleanly after a failed job:" << erro.what();
     } catch (...) {
     }
 }

@@ -5,24 +5,38 @@
 #include <QFileInfo>
 #include <QSettings>
 
-QString InstallationSettings::filePath()
+QStringList InstallationSettings::filePaths()
 {
     const QString fromEnv = qEnvironmentVariable("KOLMA_SETTINGS");
     if (!fromEnv.isEmpty())
-        return fromEnv;
-    const QString user = QDir::homePath() + QStringLiteral("/.config/kolma/station.ini");
-    if (QFileInfo::exists(user))
-        return user;
-    return QStringLiteral("/etc/kolma/station.ini");
+        return {fromEnv};
+    const QString name = QStringLiteral("/kolma/station.ini");
+    QString userFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (userFolder.isEmpty() || QDir::isRelativePath(userFolder))
+        userFolder = QDir::homePath() + QStringLiteral("/.config");
+    QStringList paths{userFolder + name};
+    QString machineFolders = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (machineFolders.isEmpty())
+        machineFolders = QStringLiteral("/etc/xdg");
+    for (const QString& folder : machineFolders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            paths << QDir::cleanPath(folder) + name;
+    }
+    paths << QStringLiteral("/etc") + name;
+    paths.removeDuplicates();
+    return paths;
 }
 
 QString InstallationSettings::value(const QString& key, const QString& defaultValue)
 {
-    const QString path = filePath();
-    if (!QFileInfo::exists(path))
-        return defaultValue;
-    QSettings settings(path, QSettings::IniFormat);
-    return settings.value(key, defaultValue).toString();
+    for (const QString& path : filePaths()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        const QSettings settings(path, QSettings::IniFormat);
+        if (settings.contains(key))
+            return settings.value(key).toString();
+    }
+    return defaultValue;
 }
 
 QString InstallationSettings::rolePassword()
