@@ -19,6 +19,12 @@
 #include <memory>
 
 namespace {
+// Where the packages put things, as this build installs them (/usr, /etc and the multiarch folder).
+const QString kBin = QStringLiteral(KOLMA_INSTALL_BINDIR);
+const QString kLib = QStringLiteral(KOLMA_INSTALL_LIBDIR "/kolma");
+const QString kData = QStringLiteral(KOLMA_INSTALL_DATADIR);
+const QString kEtc = QStringLiteral(KOLMA_INSTALL_SYSCONFDIR "/kolma");
+
 void writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -112,7 +118,7 @@ private Q_SLOTS:
                                        {QStringLiteral("-x"), QDir(packages).filePath(deb), root});
             QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.err));
         }
-        launcher = root + QStringLiteral("/usr/bin/kolma-station");
+        launcher = root + kBin + QStringLiteral("/kolma-station");
         QVERIFY(QFileInfo(launcher).isExecutable());
 
         plant = std::make_unique<TestPlant>();
@@ -125,21 +131,21 @@ private Q_SLOTS:
     void packagesHoldTheStationAndTheDatabaseScripts_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("launcher") << "usr/bin/kolma-station";
-        QTest::newRow("graphics encoder") << "usr/bin/kolma-grf-encode";
-        QTest::newRow("library") << "usr/lib/x86_64-linux-gnu/kolma/libClassificacaoFinal.so";
-        QTest::newRow("sound ok") << "usr/share/kolma/sounds/Ok.wav";
-        QTest::newRow("sound erro") << "usr/share/kolma/sounds/Erro.wav";
-        QTest::newRow("installation settings") << "etc/kolma/station.ini";
-        QTest::newRow("connection settings") << "etc/kolma/connection.conf";
-        QTest::newRow("menu entry") << "usr/share/applications/kolma-station.desktop";
-        QTest::newRow("plant database") << "usr/share/kolma/db/create-plant.sh";
-        QTest::newRow("schema") << "usr/share/kolma/db/schema/00_base.sql";
+        QTest::newRow("launcher") << QString(kBin + QLatin1String("/kolma-station"));
+        QTest::newRow("graphics encoder") << QString(kBin + QLatin1String("/kolma-grf-encode"));
+        QTest::newRow("library") << QString(kLib + QLatin1String("/libClassificacaoFinal.so"));
+        QTest::newRow("sound ok") << QString(kData + QLatin1String("/kolma/sounds/Ok.wav"));
+        QTest::newRow("sound erro") << QString(kData + QLatin1String("/kolma/sounds/Erro.wav"));
+        QTest::newRow("installation settings") << QString(kEtc + QLatin1String("/station.ini"));
+        QTest::newRow("connection settings") << QString(kEtc + QLatin1String("/connection.conf"));
+        QTest::newRow("menu entry") << QString(kData + QLatin1String("/applications/kolma-station.desktop"));
+        QTest::newRow("plant database") << QString(kData + QLatin1String("/kolma/db/create-plant.sh"));
+        QTest::newRow("schema") << QString(kData + QLatin1String("/kolma/db/schema/00_base.sql"));
     }
     void packagesHoldTheStationAndTheDatabaseScripts()
     {
         QFETCH(QString, path);
-        QVERIFY2(QFileInfo(QDir(root).filePath(path)).isFile(), qPrintable(path));
+        QVERIFY2(QFileInfo(root + path).isFile(), qPrintable(path));
     }
 
     void packageDeclaresItsRuntimeDependencies()
@@ -156,21 +162,21 @@ private Q_SLOTS:
         const Run conffiles =
             runTool(QStringLiteral("dpkg-deb"),
                     {QStringLiteral("--info"), QDir(packages).filePath(deb), QStringLiteral("conffiles")});
-        QVERIFY2(conffiles.out.contains(QStringLiteral("/etc/kolma/station.ini")), qPrintable(conffiles.out));
+        QVERIFY2(conffiles.out.contains(kEtc + QStringLiteral("/station.ini")), qPrintable(conffiles.out));
     }
 
     // Nothing installed points into the build or the source folder.
     void binariesHoldNoBuildPath_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::newRow("launcher") << "usr/bin/kolma-station";
-        QTest::newRow("library") << "usr/lib/x86_64-linux-gnu/kolma/libClassificacaoFinal.so";
-        QTest::newRow("graphics encoder") << "usr/bin/kolma-grf-encode";
+        QTest::newRow("launcher") << QString(kBin + QLatin1String("/kolma-station"));
+        QTest::newRow("library") << QString(kLib + QLatin1String("/libClassificacaoFinal.so"));
+        QTest::newRow("graphics encoder") << QString(kBin + QLatin1String("/kolma-grf-encode"));
     }
     void binariesHoldNoBuildPath()
     {
         QFETCH(QString, path);
-        QFile binary(QDir(root).filePath(path));
+        QFile binary(root + path);
         QVERIFY(binary.open(QIODevice::ReadOnly));
         const QByteArray content = binary.readAll();
         for (const QString& folder :
@@ -260,7 +266,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(screenshot).size() > 0);
         QVERIFY2(result.err.contains(QStringLiteral("station open on workstation ESTACAO01")),
                  qPrintable(result.err));
-        const QString sounds = QDir::cleanPath(root + QStringLiteral("/usr/share/kolma/sounds"));
+        const QString sounds = QDir::cleanPath(root + kData + QStringLiteral("/kolma/sounds"));
         QVERIFY2(result.err.contains(QStringLiteral("sounds: \"%1/Ok.wav\" \"%1/Erro.wav\"").arg(sounds)),
                  qPrintable(result.err));
     }
