@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -980,6 +981,8 @@ private Q_SLOTS:
             plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
         });
         gravar(*form, cracha); // finds the session gone
+        // The server's reason goes to the log only.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^new database session failed: ")));
         gravar(*form, cracha); // cannot open another
         QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
                                         GravacaoClassificacao::mensagemConexaoPerdida()}));
