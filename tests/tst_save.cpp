@@ -982,7 +982,8 @@ private Q_SLOTS:
         });
         gravar(*form, cracha); // finds the session gone
         // The server's reason goes to the log only.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^new database session failed: ")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^new database session failed: ")));
         gravar(*form, cracha); // cannot open another
         QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
                                         GravacaoClassificacao::mensagemConexaoPerdida()}));
