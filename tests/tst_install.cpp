@@ -309,24 +309,38 @@ private Q_SLOTS:
     // A refused login or role password ends with the launcher's code and a log that holds no secret.
     void refusedLoginLogsNoSecret_data()
     {
-        QTest::addColumn<bool>("wrongRolePassword");
-        QTest::newRow("wrong role password") << true;
-        QTest::newRow("wrong login password") << false;
+        QTest::addColumn<bool>("wrongLogin");
+        QTest::addColumn<QString>("role"); // right, wrong, or file: from a file that cannot be read
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("wrong role password") << false << "wrong"
+                                             << "";
+        QTest::newRow("wrong login password") << true << "right"
+                                              << "";
+        QTest::newRow("role password file unreadable")
+            << false << "file"
+            << "kolma.data: cannot read the role password file /nonexistent/role-password";
     }
     void refusedLoginLogsNoSecret()
     {
-        QFETCH(bool, wrongRolePassword);
+        QFETCH(bool, wrongLogin);
+        QFETCH(QString, role);
+        QFETCH(QString, logged);
         QTemporaryDir home;
-        const QString loginPassword =
-            wrongRolePassword ? plant->operatorPassword() : TestPlant::randomPassword(20);
-        const QString rolePassword = wrongRolePassword ? TestPlant::randomPassword(29).toUpper()
-                                                       : qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
-        QVERIFY(!rolePassword.isEmpty());
+        const QString loginPassword = wrongLogin ? TestPlant::randomPassword(20) : plant->operatorPassword();
+        const QString rightRolePassword = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
+        QVERIFY(!rightRolePassword.isEmpty());
         writeConnectionFiles(home.path(), loginPassword);
         QProcessEnvironment env = stationEnvironment(home.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kolma.*=true"));
-        env.insert(QStringLiteral("KOLMA_ROLE_PASSWORD"), rolePassword);
+        const QString wrongRolePassword = TestPlant::randomPassword(29).toUpper();
+        if (role == QLatin1String("wrong"))
+            env.insert(QStringLiteral("KOLMA_ROLE_PASSWORD"), wrongRolePassword);
+        if (role == QLatin1String("file")) {
+            env.remove(QStringLiteral("KOLMA_ROLE_PASSWORD"));
+            env.insert(QStringLiteral("KOLMA_ROLE_PASSWORD_FILE"),
+                       QStringLiteral("/nonexistent/role-password"));
+        }
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());
@@ -334,9 +348,10 @@ private Q_SLOTS:
         const Run result = run(process);
         QVERIFY2(result.exitCode == 1, qPrintable(result.err));
         QVERIFY2(result.err.contains(QStringLiteral("DBSyncXE: ")), qPrintable(result.err));
+        QVERIFY2(result.err.contains(logged), qPrintable(result.err));
         const QString log = result.out + result.err;
-        for (const QString& secret : {loginPassword, rolePassword,
-                                      qEnvironmentVariable("KOLMA_ROLE_PASSWORD"), plant->operatorPassword()})
+        for (const QString& secret :
+             {loginPassword, plant->operatorPassword(), rightRolePassword, wrongRolePassword})
             QVERIFY2(!log.contains(secret), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("password="), Qt::CaseInsensitive), qPrintable(log));
     }

@@ -1,5 +1,7 @@
 #include "platform/InstallationSettings.h"
 
+#include "platform/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -50,8 +52,12 @@ QString InstallationSettings::rolePassword()
     if (file.isEmpty())
         return {};
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly)) {
+        // The operator only reads that the role could not be enabled.
+        qCWarning(lcData).noquote() << "cannot read the role password file" << file << "-"
+                                    << in.errorString();
         return {};
+    }
     return QString::fromUtf8(in.readLine()).trimmed();
 }
 
