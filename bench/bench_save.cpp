@@ -322,17 +322,23 @@ struct Estacao {
         if (!pasta.isValid())
             throw std::runtime_error("no temporary folder for the printer ports");
         const QString arquivo = pasta.filePath(QStringLiteral("station.ini"));
-        const QString atual = InstallationSettings::filePath();
-        if (QFile::exists(atual))
-            QFile::copy(atual, arquivo);
-        QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
         QSettings ini(arquivo, QSettings::IniFormat);
+        // Every key in force, the files that win last.
+        const QStringList atuais = InstallationSettings::filePaths();
+        for (auto atual = atuais.crbegin(); atual != atuais.crend(); ++atual) {
+            if (!QFile::exists(*atual))
+                continue;
+            const QSettings fonte(*atual, QSettings::IniFormat);
+            for (const QString& chave : fonte.allKeys())
+                ini.setValue(chave, fonte.value(chave));
+        }
         for (const char* porta : {"LPT1", "LPT2"})
             ini.setValue(QStringLiteral("ports/") + QLatin1String(porta),
                          pasta.filePath(QLatin1String(porta) + QStringLiteral(".prn")));
         ini.sync();
         if (ini.status() != QSettings::NoError)
             throw std::runtime_error("cannot write the printer ports' settings");
+        QFile::setPermissions(arquivo, QFile::ReadOwner | QFile::WriteOwner);
         qputenv("KOLMA_SETTINGS", QFile::encodeName(arquivo));
     }
 

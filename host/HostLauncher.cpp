@@ -1,6 +1,7 @@
 #include "HostLauncher.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTextStream>
@@ -64,12 +65,40 @@ void HostLauncher::scheduleScreenshot()
     });
 }
 
+void HostLauncher::stop(int signalNumber)
+{
+    if (m_stopSignal != 0)
+        return;
+    m_stopSignal = signalNumber;
+    QTextStream(stderr) << "kolma-station: signal " << signalNumber << " received, closing the station"
+                        << Qt::endl;
+    if (m_stationOpen)
+        closeNextWindow(0);
+}
+
+void HostLauncher::closeNextWindow(int round)
+{
+    // The topmost dialog first, one per pass of the event loop, so that each nested dialog's own
+    // loop returns before the one below it closes; the station's closing stores the reader's settings.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && round < 100) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(0, qApp, [this, round] { closeNextWindow(round + 1); });
+        return;
+    }
+    QApplication::closeAllWindows();
+    if (!m_options.modal)
+        QApplication::quit();
+}
+
 int HostLauncher::run()
 {
     if (!m_library.load()) {
         reportError(QStringLiteral("não foi possível carregar %1: %2")
                         .arg(m_options.libraryPath, m_library.errorString()));
-        return 2;
+        return ExitNoLibrary;
     }
     auto dbSync = reinterpret_cast<DBSyncXEFn>(m_library.resolve("DBSyncXE"));
     auto setEmpresa = reinterpret_cast<SetEmpresaFn>(m_library.resolve("SetEmpresa"));
@@ -78,31 +107,38 @@ int HostLauncher::run()
     m_lastError = reinterpret_cast<LastErrorFn>(m_library.resolve("KolmaLastError"));
     if (!dbSync || !setEmpresa || !exStation || !libExit) {
         reportError(QStringLiteral("%1 não exporta as funções esperadas.").arg(m_options.libraryPath));
-        return 2;
+        return ExitNoLibrary;
     }
 
-    int exitCode = 0;
+    int exitCode = ExitOk;
     const QByteArray settings = m_options.settingsText.toLocal8Bit();
     dbSync(0, 0, settings.constData());
     if (!call("DBSyncXE")) {
-        exitCode = 1;
+        exitCode = ExitStationError;
     } else {
         if (!m_options.company.isEmpty()) {
             setEmpresa(m_options.company.toDouble());
             if (!call("SetEmpresa"))
-                exitCode = 1;
+                exitCode = ExitStationError;
         }
-        if (exitCode == 0) {
+        // A signal that came during the connection keeps the station from opening.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        if (exitCode == ExitOk && m_stopSignal == 0) {
             scheduleScreenshot();
+            m_stationOpen = true;
             exStation(0, m_options.modal ? 1 : 0);
             if (!call("Ex_F_ClassificacaoFinal"))
-                exitCode = 1;
-            else if (!m_options.modal)
+                exitCode = ExitStationError;
+            else if (!m_options.modal && m_stopSignal == 0)
                 QApplication::exec();
+            m_stationOpen = false;
         }
     }
     libExit();
     call("LibExit");
     m_library.unload();
+    if (m_stopSignal != 0 && exitCode == ExitOk)
+        return ExitSignalBase + m_stopSignal;
     return exitCode;
 }

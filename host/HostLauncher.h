@@ -8,6 +8,16 @@
 // and releases the library, in the order the library expects.
 class HostLauncher {
 public:
+    // The launcher's exit codes, listed by --help.
+    enum ExitCode {
+        ExitOk = 0,
+        ExitStationError = 1, // the library refused: cannot connect, wrong settings, station failed
+        ExitBadOption = 2,    // bad option or unreadable file
+        ExitNoLibrary = 3,    // the station library not found or not a station library
+        ExitNoDisplay = 4,    // no display, and no offscreen run asked for
+        ExitSignalBase = 128  // plus the signal's number: closed in order on SIGTERM or SIGINT
+    };
+
     struct Options {
         QString libraryPath;
         QString settingsText; // NAME=value lines as the library reads them
@@ -22,12 +32,19 @@ public:
     // Returns the process exit code.
     int run();
 
+    // Closes the open station (dialogs on top of it first) so that run() goes on to LibExit;
+    // before the station opens, keeps it from opening. run() then ends with 128 + the signal.
+    void stop(int signalNumber);
+
 private:
     bool call(const char* what);
     void reportError(const QString& message) const;
     void scheduleScreenshot();
+    void closeNextWindow(int round);
 
     Options m_options;
     QLibrary m_library;
     const char* (*m_lastError)() = nullptr;
+    int m_stopSignal = 0;
+    bool m_stationOpen = false;
 };

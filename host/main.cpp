@@ -1,42 +1,121 @@
 #include "HostLauncher.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
+#include <cstdlib>
 
-#ifndef KOLMA_DEFAULT_LIBRARY
-#define KOLMA_DEFAULT_LIBRARY "libClassificacaoFinal.so"
+#ifndef KOLMA_LIBRARY_FROM_BIN
+#define KOLMA_LIBRARY_FROM_BIN "../lib"
+#endif
+#ifndef KOLMA_VERSION
+#define KOLMA_VERSION "0"
 #endif
 
 namespace {
+const char kLibraryName[] = "libClassificacaoFinal.so";
+
 QString readFirstLine(const QString& path, bool* ok)
 {
     QFile file(path);
     *ok = file.open(QIODevice::ReadOnly);
     return *ok ? QString::fromUtf8(file.readLine()).trimmed() : QString();
 }
+
+// The library beside the launcher: installed (bin/../lib/<arch>/kolma), then as built
+// (bin/../lib); else the bare name, for the dynamic linker's search.
+QString defaultLibrary(const QString& programPath)
+{
+    const QDir bin = QFileInfo(programPath).absoluteDir();
+    for (const char* relative : {KOLMA_LIBRARY_FROM_BIN, "../lib"}) {
+        const QString candidate =
+            bin.filePath(QLatin1String(relative) + QLatin1Char('/') + QLatin1String(kLibraryName));
+        if (QFileInfo::exists(candidate))
+            return QDir::cleanPath(candidate);
+    }
+    return QLatin1String(kLibraryName);
+}
+
+QString programPath(const char* argv0)
+{
+    // The running program itself, wherever it was started from.
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    return self.isEmpty() ? QFile::decodeName(argv0) : self;
+}
+
+// NAME=value connection files: the user's, then the machine's (the library takes the first line of
+// a name, so the user's wins name by name).
+QStringList connectionFiles()
+{
+    const QString name = QStringLiteral("/kolma/connection.conf");
+    QString userFolder = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (userFolder.isEmpty() || QDir::isRelativePath(userFolder))
+        userFolder = QDir::homePath() + QStringLiteral("/.config");
+    QStringList paths{userFolder + name};
+    QString machineFolders = qEnvironmentVariable("XDG_CONFIG_DIRS");
+    if (machineFolders.isEmpty())
+        machineFolders = QStringLiteral("/etc/xdg");
+    for (const QString& folder : machineFolders.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            paths << QDir::cleanPath(folder) + name;
+    }
+    paths << QStringLiteral("/etc") + name;
+    paths.removeDuplicates();
+    return paths;
+}
+
+const char kExitCodes[] = "Exit codes:\n"
+                          "  0    the station was closed\n"
+                          "  1    the library refused: cannot connect to the database, wrong settings,\n"
+                          "       or the station could not open\n"
+                          "  2    bad option, or a settings or password file that cannot be read\n"
+                          "  3    the station library was not found or is not a station library\n"
+                          "  4    no display (set QT_QPA_PLATFORM=offscreen to run without one)\n"
+                          "  128+N  closed in order on signal N (130: SIGINT, 143: SIGTERM)\n";
+
+// A display that cannot be opened ends Qt's start with a fatal message and an abort: say what
+// happened and end with the launcher's code instead.
+QtMessageHandler previousHandler = nullptr;
+void displayStartHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        return;
+    }
+    QTextStream(stderr) << "kolma-station: cannot open the display (DISPLAY="
+                        << qEnvironmentVariable("DISPLAY")
+                        << ", WAYLAND_DISPLAY=" << qEnvironmentVariable("WAYLAND_DISPLAY")
+                        << "); set QT_QPA_PLATFORM=offscreen to run without one" << Qt::endl;
+    std::_Exit(HostLauncher::ExitNoDisplay);
+}
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
-    if (noDisplay) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QTextStream(stderr) << "kolma-station: no display found, running offscreen" << Qt::endl;
-    }
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("kolma-station"));
+    QCoreApplication::setApplicationName(QStringLiteral("kolma-station"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KOLMA_VERSION));
+    const QString program = programPath(argv[0]);
 
+    // Options first, without a display: --help and --version work anywhere.
     QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral("Opens the final classification station of the plant."));
-    parser.addHelpOption();
-    const QCommandLineOption library(QStringLiteral("library"), QStringLiteral("Station library to load."),
-                                     QStringLiteral("path"), QStringLiteral(KOLMA_DEFAULT_LIBRARY));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption library(QStringLiteral("library"),
+                                     QStringLiteral("Station library to load (default: the one installed "
+                                                    "with this program)."),
+                                     QStringLiteral("path"));
     const QCommandLineOption settings(QStringLiteral("settings"),
-                                      QStringLiteral("File with the connection settings (NAME=value lines)."),
+                                      QStringLiteral("File with the connection settings (NAME=value lines); "
+                                                     "default: kolma/connection.conf of the user's "
+                                                     "configuration folder, then of /etc."),
                                       QStringLiteral("file"));
     const QCommandLineOption server(
         QStringLiteral("server"),
@@ -61,18 +140,78 @@ int main(int argc, char* argv[])
     const QCommandLineOption delay(QStringLiteral("screenshot-delay"),
                                    QStringLiteral("Milliseconds before capturing."), QStringLiteral("ms"),
                                    QStringLiteral("1500"));
-    parser.addOptions(
-        {library, settings, server, user, passwordFile, company, setCompany, modeless, screenshot, delay});
-    parser.process(app);
+    // Qt's own options, taken by the application object.
+    QCommandLineOption platform(QStringLiteral("platform"), QStringLiteral("Qt platform plugin."),
+                                QStringLiteral("name"));
+    platform.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption display(QStringLiteral("display"), QStringLiteral("X display."),
+                               QStringLiteral("name"));
+    display.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({library, settings, server, user, passwordFile, company, setCompany, modeless,
+                       screenshot, delay, platform, display});
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(arguments)) {
+        QTextStream(stderr) << "kolma-station: " << parser.errorText() << "\nTry 'kolma-station --help'."
+                            << Qt::endl;
+        return HostLauncher::ExitBadOption;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        QString text = parser.helpText();
+        text.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")),
+                     QStringLiteral("Usage: kolma-station"));
+        QTextStream(stdout) << text << '\n' << kExitCodes << Qt::flush;
+        return HostLauncher::ExitOk;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << "kolma-station " << KOLMA_VERSION << Qt::endl;
+        return HostLauncher::ExitOk;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        QTextStream(stderr) << "kolma-station: unexpected argument " << parser.positionalArguments().first()
+                            << "\nTry 'kolma-station --help'." << Qt::endl;
+        return HostLauncher::ExitBadOption;
+    }
+    bool delayOk = false;
+    const int delayMs = parser.value(delay).toInt(&delayOk);
+    if (!delayOk || delayMs < 0) {
+        QTextStream(stderr) << "kolma-station: --screenshot-delay takes milliseconds" << Qt::endl;
+        return HostLauncher::ExitBadOption;
+    }
+
+    // An invisible station is never started by accident: running without a display is asked for.
+    const bool platformAsked = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || parser.isSet(platform);
+    if (!platformAsked && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !parser.isSet(display)) {
+        QTextStream(stderr) << "kolma-station: no display (DISPLAY and WAYLAND_DISPLAY are not set); set "
+                               "QT_QPA_PLATFORM=offscreen to run without one"
+                            << Qt::endl;
+        return HostLauncher::ExitNoDisplay;
+    }
+    previousHandler = qInstallMessageHandler(displayStartHandler);
+    QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
 
     QStringList lines;
     if (parser.isSet(settings)) {
         QFile file(parser.value(settings));
         if (!file.open(QIODevice::ReadOnly)) {
             QTextStream(stderr) << "kolma-station: cannot read " << parser.value(settings) << Qt::endl;
-            return 2;
+            return HostLauncher::ExitBadOption;
         }
         lines << QString::fromLocal8Bit(file.readAll());
+    } else {
+        for (const QString& path : connectionFiles()) {
+            QFile file(path);
+            if (file.exists() && !file.open(QIODevice::ReadOnly)) {
+                QTextStream(stderr) << "kolma-station: cannot read " << path << Qt::endl;
+                return HostLauncher::ExitBadOption;
+            }
+            if (file.isOpen())
+                lines << QString::fromLocal8Bit(file.readAll());
+        }
     }
     // Flags come first so that they win over the file (the library takes the first line of a name).
     QStringList flagLines;
@@ -85,7 +224,7 @@ int main(int argc, char* argv[])
         const QString password = readFirstLine(parser.value(passwordFile), &ok);
         if (!ok) {
             QTextStream(stderr) << "kolma-station: cannot read " << parser.value(passwordFile) << Qt::endl;
-            return 2;
+            return HostLauncher::ExitBadOption;
         }
         flagLines << QStringLiteral("PASSWORD=") + password;
     } else if (!qEnvironmentVariableIsEmpty("KOLMA_DB_PASSWORD")) {
@@ -95,15 +234,19 @@ int main(int argc, char* argv[])
         flagLines << QStringLiteral("DEFAULT COMPANY=") + parser.value(company);
 
     HostLauncher::Options options;
-    options.libraryPath = parser.value(library);
+    options.libraryPath = parser.isSet(library) ? parser.value(library) : defaultLibrary(program);
     options.settingsText = (flagLines + lines).join(QStringLiteral("\r\n"));
     options.company = parser.value(setCompany);
     options.modal = !parser.isSet(modeless);
     options.screenshotPath = parser.value(screenshot);
-    options.screenshotDelayMs = parser.value(delay).toInt();
+    options.screenshotDelayMs = delayMs;
     options.headless = QApplication::platformName() == QLatin1String("offscreen") ||
                        QApplication::platformName() == QLatin1String("minimal");
     if (options.headless && options.screenshotPath.isEmpty())
         options.screenshotPath = QStringLiteral("station-screenshot.png");
-    return HostLauncher(options).run();
+    HostLauncher launcher(options);
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &app,
+                     [&launcher](int signalNumber) { launcher.stop(signalNumber); });
+    return launcher.run();
 }

@@ -1,23 +1,46 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the station needs to build, test and run its demo.
-# Only what is missing is installed; runs apt-get as root, or through sudo.
+# Installs the Debian 12 packages a command needs; only what is missing, with apt-get as root or
+# through sudo.
+#   install-deps.sh runtime   what a station PC needs to run the station (the package declares the same)
+#   install-deps.sh build     runtime + what building needs
+#   install-deps.sh test      build + what the tests and the demo need (the default)
+# Further arguments are extra packages.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++ pkg-config
-    qt6-base-dev libqt6sql6-psql qt6-serialport-dev qt6-httpserver-dev qt6-websockets-dev
-    libpq-dev postgresql-15 postgresql-contrib postgresql-common
-    libcrypt-dev  # crypt_r: the role password against the plant's bcrypt hash
-    libxcb1-dev   # xcb_connect: the library checks the X display before Qt would end the host without one
-    whois         # mkpasswd: create-plant.sh hashes the role password before it reaches the server
-    clang libclang-rt-14-dev
-    fonts-dejavu-core xauth xvfb
-    alsa-utils  # aplay: the station's sounds
-    cups-client  # lp: "TSPRN", the workstation's default printer, as raw jobs
-    cups-daemon  # a private cupsd in the printing tests
-    ca-certificates  # the system store that https service URLs are checked against
-    openssl      # a throwaway certificate for 127.0.0.1 in the trace tests
+runtime=(
+    libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6
+    libqt6sql6 libqt6sql6-psql  # the PostgreSQL driver of Qt Sql
+    qt6-qpa-plugins             # the X11/Wayland platform plugins
+    libpq5 libcrypt1            # crypt_r: the role password against the plant's bcrypt hash
+    fonts-dejavu-core
+    alsa-utils                  # aplay: the station's sounds
+    cups-client                 # lp: "TSPRN", the workstation's default printer, as raw jobs
+    ca-certificates             # the system store that https service URLs are checked against
 )
+build=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-serialport-dev
+    qt6-httpserver-dev qt6-websockets-dev  # fake services in the tests; Qt's HttpServer package needs WebSockets
+    libpq-dev libcrypt-dev
+    libxcb1-dev  # xcb_connect: the library checks the X display before Qt would end the host without one
+)
+test=(
+    postgresql-15 postgresql-common  # the throwaway cluster (pg_virtualenv) and the demo's
+    whois                            # mkpasswd: create-plant.sh hashes the role password before it reaches the server
+    cups-daemon                      # a private cupsd in the printing tests
+    clang libclang-rt-14-dev         # the reader and answer fuzzers
+    xvfb                             # a real X display for the display check of the module tests
+    openssl                          # a throwaway certificate for 127.0.0.1 in the trace tests
+)
+
+group="test"
+if [ $# -gt 0 ] && [[ "$1" =~ ^(runtime|build|test)$ ]]; then
+    group="$1"
+    shift
+fi
+packages=("${runtime[@]}")
+[ "$group" = runtime ] || packages+=("${build[@]}")
+[ "$group" = test ] && packages+=("${test[@]}")
 [ $# -gt 0 ] && packages+=("$@")
 
 missing=()

@@ -20,7 +20,7 @@ if [ ${#files[@]} -eq 0 ]; then
     [ ${#files[@]} -gt 0 ] || { echo "no label files in .work/printers: print some in the demo first" >&2; exit 1; }
 fi
 # Node.js from Debian when there is none (an installed node with npm is kept).
-command -v npm >/dev/null || "$root/scripts/install-deps.sh" nodejs npm
+command -v npm >/dev/null || "$root/scripts/install-deps.sh" runtime nodejs npm
 tool="$root/tools/label-preview"
 if [ ! -d "$tool/node_modules/zpl-renderer-js" ]; then
     (cd "$tool" && npm ci --no-audit --no-fund --loglevel=error)

@@ -39,7 +39,7 @@ if [ "${stop_only:-0}" -eq 1 ]; then
     exit 0
 fi
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh"
 
 mkdir -p "$work/secrets" "$work/printers"

@@ -3,7 +3,7 @@
 # Extra arguments go to ctest (for example -R data).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=offscreen

@@ -171,6 +171,8 @@ private Q_SLOTS:
     {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The reader's settings (PORT.INI) stay in the test's folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
         // Company 1's stations check the chamber's destination here (the demo leaves it off).

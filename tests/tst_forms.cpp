@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -375,6 +376,9 @@ private Q_SLOTS:
             int beeps = 0;
             void beep() override { ++beeps; }
         } player;
+        // A beep in place of the sound is logged: the operator is not told why.
+        if (!plays)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("beeping instead")));
         player.play(file);
         if (plays) {
             QTRY_VERIFY(QFileInfo::exists(called));

@@ -262,6 +262,8 @@ private Q_SLOTS:
     {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The reader's settings (PORT.INI) stay in the test's folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         settingsPath = temp.filePath(QStringLiteral("station.ini"));
         qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
         qputenv("ClientName", "ESTACAO01");

@@ -5,6 +5,7 @@
 #include "platform/SerialReaderPort.h"
 #include "station/input/ReaderPortConfigurator.h"
 #include "support/PseudoTerminal.h"
+#include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 
 #include <QDeadlineTimer>
@@ -521,15 +522,16 @@ private Q_SLOTS:
         QCOMPARE(stored.baudRate, 4800);
     }
 
-    void configurationFolderInTemp()
+    // Per user and kept across reboots: the user's configuration folder, never the temporary one.
+    void configurationFolderInUserConfig()
     {
-        QTemporaryDir temp;
-        QVERIFY(temp.isValid());
-        const QByteArray oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        const QString folder = ReaderPortConfigurator::pastaConfiguracao();
-        qputenv("TMPDIR", oldTmp);
-        QCOMPARE(folder, QDir(temp.path()).filePath(QStringLiteral("VORPELIN")));
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        const QString folder = [&] {
+            ScopedEnv home("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+            return ReaderPortConfigurator::pastaConfiguracao();
+        }();
+        QCOMPARE(folder, QDir(config.path()).filePath(QStringLiteral("kolma/VORPELIN")));
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(ReaderPortConfigurator(folder).portIniPath(), folder + QStringLiteral("/PORT.INI"));
     }

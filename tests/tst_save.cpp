@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -199,6 +200,8 @@ private Q_SLOTS:
     {
         QVERIFY(temp.isValid());
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The reader's settings (PORT.INI) stay in the test's folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
         plant->keepTables(kTabelas);
@@ -978,6 +981,9 @@ private Q_SLOTS:
             plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
         });
         gravar(*form, cracha); // finds the session gone
+        // The server's reason goes to the log only.
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^new database session failed: ")));
         gravar(*form, cracha); // cannot open another
         QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
                                         GravacaoClassificacao::mensagemConexaoPerdida()}));

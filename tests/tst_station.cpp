@@ -137,8 +137,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(temp.isValid());
-        // The configuration folder (PORT.INI) lives in the temporary folder.
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The configuration folder (PORT.INI) lives in the user's configuration folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         // The labels of the automatic saves go to files.
         const QString settingsPath = temp.filePath(QStringLiteral("station.ini"));
         {
@@ -398,7 +398,7 @@ private Q_SLOTS:
         QVERIFY(form->PlayerOKAtivo());
 
         // Closing: timers stop, the reader's settings go to PORT.INI in the configuration folder.
-        const QString ini = QDir(temp.path()).filePath(QStringLiteral("VORPELIN/PORT.INI"));
+        const QString ini = QDir(temp.path()).filePath(QStringLiteral("kolma/VORPELIN/PORT.INI"));
         QFile::remove(ini);
         form->B_Sair->click();
         QVERIFY(!form->isVisible());

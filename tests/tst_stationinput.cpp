@@ -129,7 +129,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        // The reader's settings folder (PORT.INI) lives in the user's configuration folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
         settingsPath = temp.filePath(QStringLiteral("station.ini"));
         qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
         plant = std::make_unique<TestPlant>();
@@ -1009,8 +1010,8 @@ private Q_SLOTS:
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         {
-            QDir().mkpath(temp.filePath(QStringLiteral("VORPELIN")));
-            QSettings ini(temp.filePath(QStringLiteral("VORPELIN/PORT.INI")), QSettings::IniFormat);
+            QDir().mkpath(temp.filePath(QStringLiteral("kolma/VORPELIN")));
+            QSettings ini(temp.filePath(QStringLiteral("kolma/VORPELIN/PORT.INI")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ComPortLeitor/Port"), terminal.slave());
             ini.setValue(QStringLiteral("ComPortLeitor/BaudRate"), QStringLiteral("19200"));
         }

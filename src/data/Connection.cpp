@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbError.h"
+#include "platform/Log.h"
 
 #include <QList>
 #include <QPair>
@@ -187,6 +188,12 @@ void Connection::ensureUsable()
     }
     if (!isOpen() && !m_everOpened)
         throw DbError(QStringLiteral("Não há conexão com o banco de dados."), DbError::Kind::Connection);
+    // A session found dead here was lost without anyone being told; one closed by a failed
+    // statement was reported to the operator already.
+    if (isOpen())
+        qCWarning(lcData) << "database session found dead; opening a new one";
+    else
+        qCInfo(lcData) << "opening a new database session after the lost one";
     close();
     reopen();
 }
@@ -196,6 +203,8 @@ void Connection::reopen()
     try {
         open();
     } catch (const DbError& error) {
+        // The operator reads that the connection was lost; the server's own reason goes to the log.
+        qCWarning(lcData).noquote() << "new database session failed:" << error.message();
         // A server that is shutting down or refusing sessions answers in its own (English) words.
         throw DbError(DbError::connectionLostText(), DbError::Kind::Connection, error.sqlState());
     }

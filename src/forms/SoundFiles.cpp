@@ -2,14 +2,21 @@
 
 #include "platform/InstallationSettings.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 QString SoundFiles::shipped(const QString& fileName)
 {
-    const QString installed = QStringLiteral(KOLMA_INSTALLED_SOUNDS_DIR "/") + fileName;
-    if (QFileInfo::exists(installed))
-        return installed;
-    return QStringLiteral(KOLMA_SOURCE_SOUNDS_DIR "/") + fileName;
+    const QString relative = QStringLiteral("kolma/sounds/") + fileName;
+    // Next to the program (bin/../share, as installed and as built), else the system's data folders.
+    const QString besideProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../share/") + relative);
+    if (QFileInfo::exists(besideProgram))
+        return QDir::cleanPath(besideProgram);
+    const QString system = QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative);
+    return system.isEmpty() ? QDir::cleanPath(besideProgram) : system;
 }
 
 QString SoundFiles::ok()

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Where the station's two sounds are: [sounds] ok and erro of the installation settings, else the
-// WAV files shipped with the module (the installed share folder, else the source tree's share/sounds).
+// WAV files shipped with the module (share/kolma/sounds beside the program, else in the system's
+// data folders).
 class SoundFiles {
 public:
     static QString ok();

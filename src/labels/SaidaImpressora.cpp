@@ -1,6 +1,7 @@
 #include "labels/SaidaImpressora.h"
 
 #include "data/AppError.h"
+#include "platform/Log.h"
 #include "platform/PrinterPorts.h"
 
 namespace {

@@ -1,9 +1,11 @@
 #include "station/input/ReaderPortConfigurator.h"
 
+#include "platform/Log.h"
 #include "platform/ReaderPort.h"
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <array>
@@ -56,11 +58,14 @@ ReaderPortConfigurator::ReaderPortConfigurator(const QString& configurationFolde
 
 QString ReaderPortConfigurator::pastaConfiguracao()
 {
-    QString temp = QDir::tempPath();
-    if (temp.isEmpty())
-        temp = QStringLiteral("/tmp");
-    const QString folder = QDir(temp).filePath(QStringLiteral("VORPELIN"));
-    QDir().mkpath(folder);
+    // Per user and kept across reboots: the system's temporary folder is emptied at boot and
+    // shared by every user.
+    QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty())
+        config = QDir::homePath() + QStringLiteral("/.config");
+    const QString folder = QDir(config).filePath(QStringLiteral("kolma/VORPELIN"));
+    if (!QDir().mkpath(folder))
+        qCWarning(lcReader) << "cannot create the reader's settings folder" << folder;
     return folder;
 }
 
@@ -209,8 +214,11 @@ SerialSettings ReaderPortConfigurator::carregarPortIni(const SerialSettings& cur
 
 bool ReaderPortConfigurator::armazenarPortIni(const SerialSettings& settings) const
 {
-    if (!QDir().mkpath(m_folder))
+    // Callers carry on without it (the station is closing, or the port opens anyway): say so here.
+    if (!QDir().mkpath(m_folder)) {
+        qCWarning(lcReader) << "reader settings not stored: cannot create" << m_folder;
         return false;
+    }
     QSettings ini(portIniPath(), QSettings::IniFormat);
     ini.beginGroup(kSection);
     ini.setValue(QStringLiteral("Port"), settings.port);
@@ -229,5 +237,9 @@ bool ReaderPortConfigurator::armazenarPortIni(const SerialSettings& settings) co
     ini.setValue(QStringLiteral("FlowControl"), nameOf(kFlow, settings.flowControl));
     ini.endGroup();
     ini.sync();
-    return ini.status() == QSettings::NoError;
+    if (ini.status() != QSettings::NoError) {
+        qCWarning(lcReader) << "reader settings not stored in" << portIniPath();
+        return false;
+    }
+    return true;
 }

@@ -21,7 +21,8 @@ public:
     // PORT.INI lives in configurationFolder (created when missing).
     explicit ReaderPortConfigurator(const QString& configurationFolder = pastaConfiguracao());
 
-    // "VORPELIN" in the temporary folder, created when missing.
+    // "kolma/VORPELIN" in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config),
+    // created when missing.
     static QString pastaConfiguracao();
     QString portIniPath() const;
 

@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Rotinas7.h"
+#include "platform/Log.h"
 
 ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
     : QObject(parent),
@@ -12,11 +13,19 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
 {
     TimerClassificados.setInterval(kIntervaloAtualizacao);
     connect(&TimerClassificados, &QTimer::timeout, this, [this] {
-        // A failed refresh says nothing: a message every 5 s would pile up while the database is
-        // away; the next tick tries again.
+        // A failed refresh says nothing to the operator: a message every 5 s would pile up while
+        // the database is away; the next tick tries again. The log says it once per outage.
         try {
             atualizarCarcacasClassificadas();
-        } catch (const AppError&) {
+            if (m_refreshFailing)
+                qCInfo(lcStation) << "background refresh of the progress lists works again";
+            m_refreshFailing = false;
+        } catch (const AppError& error) {
+            if (!m_refreshFailing)
+                qCWarning(lcStation).noquote()
+                    << "background refresh of the progress lists failed (retried every 5 s):"
+                    << error.message();
+            m_refreshFailing = true;
         }
     });
 }

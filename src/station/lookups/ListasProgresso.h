@@ -57,5 +57,6 @@ private:
     QVariantMap parametrosCarcacas() const;
 
     Connection& m_connection;
+    bool m_refreshFailing = false; // the timer's last refresh failed
     std::function<Filtro()> m_filtro;
 };

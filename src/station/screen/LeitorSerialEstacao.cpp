@@ -1,6 +1,7 @@
 #include "station/screen/LeitorSerialEstacao.h"
 
 #include "forms/TF_Mensagem7.h"
+#include "platform/Log.h"
 #include "platform/ReaderPort.h"
 #include "station/input/ReaderPortConfigurator.h"
 #include "station/input/TF_ConfiguraLeitor.h"
@@ -84,7 +85,10 @@ void LeitorSerialEstacao::B_PortaClick()
             }
         }
         porta.open();
-    } catch (...) {
+    } catch (const std::exception& erro) {
         // Set-up failures leave the indicator off; the operator can try again.
+        qCWarning(lcReader) << "reader set-up failed:" << erro.what();
+    } catch (...) {
+        qCWarning(lcReader) << "reader set-up failed";
     }
 }

@@ -7,6 +7,7 @@
 #include "labels/AcoesEtiquetasEstacao.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/ProgressoEtiquetasTela.h"
+#include "platform/Log.h"
 #include "platform/SerialReaderPort.h"
 #include "station/input/ReaderPortConfigurator.h"
 #include "station/screen/EntradaIdentificacao.h"
@@ -246,6 +247,8 @@ void TF_ClassificacaoFinal::FormShow()
     // The graphics list of the label printers is reopened by the graphics upload.
     m_playerOkArquivo = SoundFiles::ok();
     m_playerOkAtivo = QFileInfo::exists(m_playerOkArquivo);
+    qCDebug(lcStation) << "sounds:" << m_playerOkArquivo << SoundFiles::erro();
+    qCInfo(lcStation).noquote() << "station open on workstation" << m_estacao->estacaoTrabalho;
 
     m_inicioConcluido = true;
     Q_EMIT inicioTerminado();
