@@ -13,8 +13,10 @@ struct pg_conn;
 struct pg_result;
 
 // The one database session of the module (PostgreSQL through QPSQL). "database" takes a libpq
-// connection string ("host=... port=... dbname=...") or a plain database name; libpq's
-// environment (PGHOST, PGPORT...) fills in what it does not say.
+// connection string ("host=... port=... dbname=...", several servers as "host=a,b port=p,q") or a
+// plain database name; libpq's environment (PGHOST, PGPORT...) fills in what it does not say.
+// Every connect, a reconnect too, goes through libpq's list of servers again, so after a failover
+// the session lands on whichever server now takes writes.
 class Connection {
 public:
     explicit Connection(const QString& name);
@@ -30,6 +32,14 @@ public:
     // Extra text parameters of the connection (for example "DEFAULT COMPANY").
     void setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
     QString param(const QString& name) const { return m_params.value(name.toUpper()); }
+
+    // A session on a server that refuses writes (a standby) is refused at connect, with the
+    // server's address, unless the caller only reads.
+    void setReadOnlyAllowed(bool allowed) { m_readOnlyAllowed = allowed; }
+    // "host:port" of the server of the open session (empty when closed).
+    QString serverAddress() const;
+    // The refusal of a read-only server.
+    static QString readOnlyServerText(const QString& address);
 
     // Runs right after every successful connect; a failure closes the connection again.
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
@@ -69,7 +79,10 @@ public:
 
 private:
     void applySettings();
+    void openSession(bool probeReadOnly);
     void reopen();
+    bool serverIsReadOnly() const;
+    QString standbyReached() const;
     DbError errorWith(QString text, const QString& state, bool connectionError);
 
     QString m_name;
@@ -82,6 +95,8 @@ private:
     bool m_inTransaction = false;
     bool m_transactionLost = false;
     bool m_everOpened = false; // a closed connection that was open once reopens on its next use
+    bool m_readOnlyAllowed = false;
+    bool m_writableTarget = false; // libpq itself skips servers that refuse writes
     qint64 m_statements = 0;
     StatementCache m_statementCache; // belongs to the current session
 };
