@@ -125,7 +125,15 @@ rebuild)
     ;;
 promote)
     pg_ctlcluster "$VERSAO" "$NOME" promote
-    echo "$CLUSTER promovido a servidor principal"
+    for _ in $(seq 60); do
+        [ "$(sql "SELECT pg_is_in_recovery()")" = f ] && break
+        sleep 1
+    done
+    # The copy may carry the old primary's synchronous_standby_names: with no standby behind it,
+    # every save would wait for good.
+    sql "ALTER SYSTEM RESET synchronous_standby_names" >/dev/null
+    sql "SELECT pg_reload_conf()" >/dev/null
+    echo "$CLUSTER promovido a servidor principal (commit síncrono: off)"
     ;;
 sync)
     # On the primary. On: a commit returns only once the standby has it, and waits (without
