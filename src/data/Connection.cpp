@@ -43,8 +43,6 @@ QString quoted(QString value)
     return QLatin1Char('\'') + value + QLatin1Char('\'');
 }
 
-// The keywords and values of a connection string, parsed by libpq itself (key=value with quotes,
-// or a URI). The text is never echoed: it may hold a password.
 // Class 25, read_only_sql_transaction: marks the refusal of a standby.
 const char* const kReadOnlyState = "25006";
 
@@ -72,6 +70,8 @@ QString addressOf(PGconn* conn)
     return host + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
 }
 
+// The keywords and values of a connection string, parsed by libpq itself (key=value with quotes,
+// or a URI). The text is never echoed: it may hold a password.
 QList<QPair<QString, QString>> parseConnInfo(const QString& text)
 {
     char* error = nullptr;
@@ -180,7 +180,7 @@ void Connection::openSession(bool probeReadOnly)
         const QString text = DbError::cleanText(m_db.lastError());
         m_db.close();
         // libpq names each server it skipped in its own words: say which one is only a standby.
-        if (probeReadOnly && m_writableTarget && !m_readOnlyAllowed) {
+        if (probeReadOnly && m_writableTarget) {
             const QString standby = standbyReached();
             if (!standby.isEmpty())
                 throw DbError(readOnlyServerText(standby), DbError::Kind::Connection, kReadOnlyState);
@@ -189,7 +189,7 @@ void Connection::openSession(bool probeReadOnly)
                       DbError::Kind::Connection);
     }
     // A standby takes the login and every read, and would refuse the first save.
-    if (!m_readOnlyAllowed && serverIsReadOnly()) {
+    if (serverIsReadOnly()) {
         const QString address = serverAddress();
         m_db.close();
         throw DbError(readOnlyServerText(address), DbError::Kind::Connection, kReadOnlyState);

@@ -33,12 +33,10 @@ public:
     void setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
     QString param(const QString& name) const { return m_params.value(name.toUpper()); }
 
-    // A session on a server that refuses writes (a standby) is refused at connect, with the
-    // server's address, unless the caller only reads.
-    void setReadOnlyAllowed(bool allowed) { m_readOnlyAllowed = allowed; }
-    // "host:port" of the server of the open session (empty when closed).
+    // "host:port" of the open session's server (empty when closed).
     QString serverAddress() const;
-    // The refusal of a read-only server.
+    // Every session needs a server that takes writes: one on a standby (or any read-only server)
+    // is refused at connect with this text, which names the server.
     static QString readOnlyServerText(const QString& address);
 
     // Runs right after every successful connect; a failure closes the connection again.
@@ -94,8 +92,7 @@ private:
     std::function<void(Connection&)> m_afterConnect;
     bool m_inTransaction = false;
     bool m_transactionLost = false;
-    bool m_everOpened = false; // a closed connection that was open once reopens on its next use
-    bool m_readOnlyAllowed = false;
+    bool m_everOpened = false;     // a closed connection that was open once reopens on its next use
     bool m_writableTarget = false; // libpq itself skips servers that refuse writes
     qint64 m_statements = 0;
     StatementCache m_statementCache; // belongs to the current session
