@@ -37,11 +37,12 @@ KOLMA_DEMO_PASSWORD="$("$root/scripts/random-secret.sh" 16 'a-z0-9')"
 PGPASSWORD="$("$root/scripts/random-secret.sh" 24 'a-zA-Z0-9')"
 export KOLMA_ROLE_PASSWORD KOLMA_DEMO_PASSWORD PGPASSWORD
 
-mkdir -p "$primary" "$run"
+mkdir -p "$primary" "$standby" "$run"
+chmod 700 "$standby"
 printf '%s\n' "$PGPASSWORD" >"$work/pw"
 if [ "$(id -u)" -eq 0 ]; then
     chmod 711 "$work"
-    chown postgres: "$primary" "$run" "$work/pw"
+    chown postgres: "$primary" "$standby" "$run" "$work/pw"
 fi
 as_owner "$pgbin/initdb" -D "$primary" -U postgres --pwfile="$work/pw" --auth-local=trust \
     --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 >/dev/null
@@ -52,14 +53,14 @@ settings() { # port
     printf "listen_addresses = '127.0.0.1'\nport = %s\nunix_socket_directories = '%s'\n" "$1" "$run"
 }
 settings "$p_port" >>"$primary/postgresql.conf"
-as_owner "$pgbin/pg_ctl" -D "$primary" -l "$work/primary.log" -w start >/dev/null
+as_owner "$pgbin/pg_ctl" -D "$primary" -l "$run/primary.log" -w start >/dev/null
 
 export PGHOST=127.0.0.1 PGPORT="$p_port" PGUSER=postgres
 "$root/db/create-plant.sh" bench_sync --demo
 
 as_owner "$pgbin/pg_basebackup" -h "$run" -p "$p_port" -U postgres -D "$standby" -R -X stream -c fast
 settings "$s_port" >>"$standby/postgresql.conf"
-as_owner "$pgbin/pg_ctl" -D "$standby" -l "$work/standby.log" -w start >/dev/null
+as_owner "$pgbin/pg_ctl" -D "$standby" -l "$run/standby.log" -w start >/dev/null
 
 primary_sql() { psql -X -At -d postgres -c "$1"; }
 for modo in async sync; do
