@@ -287,30 +287,33 @@ private Q_SLOTS:
             failover.join();
         });
 
-        QStringList reportadas; // halves the station reported saved
         int recusas = 0;
         int depoisDaPromocao = 0;
         QElapsedTimer prazo;
         prazo.start();
         for (int k = 1; k <= kCarcacas; ++k) {
             for (const QString& banda : {QStringLiteral("A"), QStringLiteral("B")}) {
+                QString recusa; // the last refusal of this half
                 for (;;) {
                     QVERIFY2(prazo.elapsed() < 90000, "the station did not go on after the failover");
                     const bool antes = promovido.load();
                     const Estacao::Resultado r = estacao.ler(k, banda);
                     if (r == Estacao::Resultado::Salva) {
-                        reportadas << QString::number(k) + banda;
                         ++salvas;
                         if (antes)
                             ++depoisDaPromocao;
                         break;
                     }
-                    // Already classified: a save whose answer the lost session took with it.
-                    if (r == Estacao::Resultado::JaLida)
+                    // Already classified: only a save whose commit went unanswered may stand after
+                    // a refusal, and the station said it could not tell.
+                    if (r == Estacao::Resultado::JaLida) {
+                        QCOMPARE(recusa, GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao());
                         break;
+                    }
                     QVERIFY2(!estacao.tela.mensagens.isEmpty(), "a save failed without a message");
                     for (const QString& m : std::as_const(estacao.tela.mensagens))
                         QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
+                    recusa = estacao.tela.mensagens.constLast();
                     ++recusas;
                     QThread::msleep(100); // the operator reads the label again
                 }
@@ -324,8 +327,8 @@ private Q_SLOTS:
         QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), espera->port());
         QCOMPARE(Query(c, QStringLiteral("SELECT pg_is_in_recovery()")).scalar().toBool(), false);
 
-        // On the new primary: every half stands whole (classified with its weighing, or neither)
-        // and every half reported saved is there.
+        // On the new primary every half is classified, each with its weighing: a half reported
+        // saved was never read again, so one lost with the old primary would be missing here.
         const QStringList linhas =
             espera
                 ->psql(kBanco,
@@ -346,7 +349,6 @@ private Q_SLOTS:
             QVERIFY2(v.at(3) == QLatin1String("1") && v.at(4) == QLatin1String("1"),
                      qPrintable(QStringLiteral("carcass %1 classified without its weighing").arg(v.at(0))));
         }
-        QVERIFY(reportadas.size() <= 2 * kCarcacas);
     }
 };
 
