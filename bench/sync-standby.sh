@@ -26,7 +26,9 @@ standby="$work/standby"
 run="$work/run"
 stop_all() {
     for d in "$standby" "$primary"; do
-        [ -f "$d/postmaster.pid" ] && as_owner "$pgbin/pg_ctl" -D "$d" -m fast stop >/dev/null || true
+        if [ -f "$d/postmaster.pid" ]; then
+            as_owner "$pgbin/pg_ctl" -D "$d" -m fast stop >/dev/null || true
+        fi
     done
     rm -rf "$work"
 }
