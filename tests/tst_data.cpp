@@ -4,6 +4,7 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
+#include "support/LocalCluster.h"
 #include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
@@ -262,6 +263,17 @@ private Q_SLOTS:
         QTest::newRow("uri with parameters") << uri + "?application_name=Estacao%202&connect_timeout=5"
                                              << "application_name"
                                              << "Estacao 2";
+        // Several servers: libpq tries them in order (a server that does not answer is skipped).
+        const QString morto = QString::number(LocalCluster::freePort());
+        QTest::newRow("two servers, the first down")
+            << QStringLiteral("host=%1,%1 port=%2,%3 dbname=%4").arg(host, morto, port, plant->databaseName())
+            << "application_name"
+            << "ClassificacaoFinal";
+        QTest::newRow("uri with two servers, the first down")
+            << QStringLiteral("postgresql://%1:%2,%1:%3/%4?application_name=Linha")
+                   .arg(host, morto, port, plant->databaseName())
+            << "application_name"
+            << "Linha";
         // The login comes only from USER NAME and PASSWORD.
         QTest::newRow("user keyword ignored") << base + " user=postgres"
                                               << "session_user"

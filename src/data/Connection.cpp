@@ -9,7 +9,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <libpq-fe.h>
+#include <utility>
+#include <vector>
 
 namespace {
 const char* kDriver = "QPSQL";
@@ -39,6 +42,33 @@ QString quoted(QString value)
 {
     value.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// Class 25, read_only_sql_transaction: marks the refusal of a standby.
+const char* const kReadOnlyState = "25006";
+
+// Servers since 14 report both at login; an older one is asked.
+bool isReadOnly(PGconn* conn)
+{
+    const char* standby = PQparameterStatus(conn, "in_hot_standby");
+    const char* readOnly = PQparameterStatus(conn, "default_transaction_read_only");
+    if (standby || readOnly)
+        return qstrcmp(standby, "on") == 0 || qstrcmp(readOnly, "on") == 0;
+    PGresult* result =
+        PQexec(conn, "SELECT pg_is_in_recovery() OR current_setting('transaction_read_only')::boolean");
+    const bool yes = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) == 1 &&
+                     qstrcmp(PQgetvalue(result, 0, 0), "t") == 0;
+    PQclear(result);
+    return yes;
+}
+
+// Where a session landed, as the operator's message names it: never the password.
+QString addressOf(PGconn* conn)
+{
+    QString host = QString::fromUtf8(PQhost(conn));
+    if (host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('/')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return host + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
 }
 
 // The keywords and values of a connection string, parsed by libpq itself (key=value with quotes,
@@ -83,9 +113,15 @@ void Connection::applySettings()
     m_db.setDatabaseName({});
     QStringList options;
     QStringList given;
+    bool severalServers = false;
+    QString target = qEnvironmentVariable("PGTARGETSESSIONATTRS");
     if (isConnectionString(m_database)) {
         for (const auto& [key, value] : parseConnInfo(m_database)) {
             given << key;
+            if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+                severalServers = severalServers || value.contains(QLatin1Char(','));
+            if (key == QLatin1String("target_session_attrs"))
+                target = value;
             if (key == QLatin1String("user") || key == QLatin1String("password"))
                 continue; // the login always comes from USER NAME and PASSWORD
             if (key == QLatin1String("host")) {
@@ -109,12 +145,24 @@ void Connection::applySettings()
         options << QStringLiteral("connect_timeout=10");
     if (!given.contains(QLatin1String("application_name")))
         options << QStringLiteral("application_name=ClassificacaoFinal");
+    // Of several servers only the primary takes the station's writes: libpq skips the others
+    // (and, on a reconnect after a failover, finds the promoted one).
+    if (severalServers && !given.contains(QLatin1String("target_session_attrs"))) {
+        options << QStringLiteral("target_session_attrs=read-write");
+        target = QStringLiteral("read-write");
+    }
+    m_writableTarget = target == QLatin1String("read-write") || target == QLatin1String("primary");
     m_db.setConnectOptions(options.join(QLatin1Char(';')));
     m_db.setUserName(m_userName);
     m_db.setPassword(m_password);
 }
 
 void Connection::open()
+{
+    openSession(true);
+}
+
+void Connection::openSession(bool probeReadOnly)
 {
     if (isOpen())
         return;
@@ -132,8 +180,20 @@ void Connection::open()
     if (!m_db.open()) {
         const QString text = DbError::cleanText(m_db.lastError());
         m_db.close();
+        // libpq names each server it skipped in its own words: say which one is only a standby.
+        if (probeReadOnly && m_writableTarget) {
+            const QString standby = standbyReached();
+            if (!standby.isEmpty())
+                throw DbError(readOnlyServerText(standby), DbError::Kind::Connection, kReadOnlyState);
+        }
         throw DbError(text.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : text,
                       DbError::Kind::Connection);
+    }
+    // A standby takes the login and every read, and would refuse the first save.
+    if (serverIsReadOnly()) {
+        const QString address = serverAddress();
+        m_db.close();
+        throw DbError(readOnlyServerText(address), DbError::Kind::Connection, kReadOnlyState);
     }
     if (m_afterConnect) {
         try {
@@ -201,13 +261,71 @@ void Connection::ensureUsable()
 void Connection::reopen()
 {
     try {
-        open();
+        openSession(false);
     } catch (const DbError& error) {
+        if (error.sqlState() == QLatin1String(kReadOnlyState))
+            throw;
         // The operator reads that the connection was lost; the server's own reason goes to the log.
         qCWarning(lcData).noquote() << "new database session failed:" << error.message();
         // A server that is shutting down or refusing sessions answers in its own (English) words.
         throw DbError(DbError::connectionLostText(), DbError::Kind::Connection, error.sqlState());
     }
+}
+
+QString Connection::readOnlyServerText(const QString& address)
+{
+    return QStringLiteral("O servidor de banco de dados %1 é somente leitura (servidor em espera): a estação "
+                          "grava apenas no servidor principal. Confira SERVER NAME.")
+        .arg(address);
+}
+
+QString Connection::serverAddress() const
+{
+    PGconn* conn = pgConnection();
+    return conn ? addressOf(conn) : QString();
+}
+
+bool Connection::serverIsReadOnly() const
+{
+    PGconn* conn = pgConnection();
+    return conn && isReadOnly(conn);
+}
+
+// The first server of the settings that takes a session at all, when it refuses writes. Only
+// asked after libpq found no server taking writes; the password goes to libpq alone.
+QString Connection::standbyReached() const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> params;
+    if (isConnectionString(m_database)) {
+        for (const auto& [key, value] : parseConnInfo(m_database)) {
+            if (key != QLatin1String("user") && key != QLatin1String("password") &&
+                key != QLatin1String("target_session_attrs"))
+                params.emplace_back(key.toUtf8(), value.toUtf8());
+        }
+    } else {
+        params.emplace_back("dbname", m_database.trimmed().toUtf8());
+    }
+    const bool timeoutGiven = std::any_of(params.cbegin(), params.cend(),
+                                          [](const auto& p) { return p.first == "connect_timeout"; });
+    if (!timeoutGiven)
+        params.emplace_back("connect_timeout", "10");
+    params.emplace_back("target_session_attrs", "any");
+    params.emplace_back("user", m_userName.toUtf8());
+    params.emplace_back("password", m_password.toUtf8());
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    for (const auto& [key, value] : params) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* probe = PQconnectdbParams(keys.data(), values.data(), 0);
+    QString address;
+    if (probe && PQstatus(probe) == CONNECTION_OK && isReadOnly(probe))
+        address = addressOf(probe);
+    PQfinish(probe);
+    return address;
 }
 
 void Connection::beginTransaction()

@@ -13,8 +13,10 @@ struct pg_conn;
 struct pg_result;
 
 // The one database session of the module (PostgreSQL through QPSQL). "database" takes a libpq
-// connection string ("host=... port=... dbname=...") or a plain database name; libpq's
-// environment (PGHOST, PGPORT...) fills in what it does not say.
+// connection string ("host=... port=... dbname=...", several servers as "host=a,b port=p,q") or a
+// plain database name; libpq's environment (PGHOST, PGPORT...) fills in what it does not say.
+// Every connect, a reconnect too, goes through libpq's list of servers again, so after a failover
+// the session lands on whichever server now takes writes.
 class Connection {
 public:
     explicit Connection(const QString& name);
@@ -30,6 +32,12 @@ public:
     // Extra text parameters of the connection (for example "DEFAULT COMPANY").
     void setParam(const QString& name, const QString& value) { m_params.insert(name.toUpper(), value); }
     QString param(const QString& name) const { return m_params.value(name.toUpper()); }
+
+    // "host:port" of the open session's server (empty when closed).
+    QString serverAddress() const;
+    // Every session needs a server that takes writes: one on a standby (or any read-only server)
+    // is refused at connect with this text, which names the server.
+    static QString readOnlyServerText(const QString& address);
 
     // Runs right after every successful connect; a failure closes the connection again.
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
@@ -69,7 +77,10 @@ public:
 
 private:
     void applySettings();
+    void openSession(bool probeReadOnly);
     void reopen();
+    bool serverIsReadOnly() const;
+    QString standbyReached() const;
     DbError errorWith(QString text, const QString& state, bool connectionError);
 
     QString m_name;
@@ -81,7 +92,8 @@ private:
     std::function<void(Connection&)> m_afterConnect;
     bool m_inTransaction = false;
     bool m_transactionLost = false;
-    bool m_everOpened = false; // a closed connection that was open once reopens on its next use
+    bool m_everOpened = false;     // a closed connection that was open once reopens on its next use
+    bool m_writableTarget = false; // libpq itself skips servers that refuse writes
     qint64 m_statements = 0;
     StatementCache m_statementCache; // belongs to the current session
 };

@@ -1,0 +1,356 @@
+// The line on a primary and its streaming standby, both made here on 127.0.0.1: the station's
+// settings name both servers, the primary dies in the middle of a run of saves and the standby is
+// promoted; and a station whose settings reach only a standby refuses to start.
+#include "data/DbError.h"
+#include "data/Global_Library.h"
+#include "data/Query.h"
+#include "data/Rotinas7.h"
+#include "station/input/IdentificationText.h"
+#include "station/input/ReaderPacket.h"
+#include "station/save/GravacaoClassificacao.h"
+#include "station/workstation/EstacaoClassificacao.h"
+#include "station/workstation/StationUi.h"
+#include "support/LocalCluster.h"
+#include "support/StrictWarnings.h"
+#include "support/TestPlant.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+const QString kBanco = QStringLiteral("plant");
+constexpr int kPrimeiroCracha = 5000;
+constexpr int kCarcacas = 14;
+
+// The screen as the save sees it: the badge field holds the packet; what it shows is kept.
+class TelaSemJanela : public StationUi, public TelaGravacao {
+public:
+    QString perguntarPorta(const QString&) override { return QStringLiteral("PRN"); }
+    void aviso(const QString& texto, int) override { mensagens << texto; }
+    void avisoFixo(const QString& texto, int) override { mensagens << texto; }
+    QString textoCracha() const override { return cracha; }
+    void limparCracha() override { cracha.clear(); }
+    void focarCracha() override {}
+    bool painelIdadeVisivel() const override { return idade; }
+    bool campoEnderecoVisivel() const override { return false; }
+    QString textoEndereco() const override { return {}; }
+    bool painelOcorrenciasVisivel() const override { return false; }
+    void alerta(const QString& texto, int) override { mensagens << texto; }
+    void limparLeitorUSB() override {}
+    void resetarTela() override { cracha.clear(); }
+
+    QString cracha;
+    bool idade = false;
+    QStringList mensagens;
+};
+
+// One station of the line without widgets or printers: the module's session as DBSyncXE opens
+// it, the start-up's data steps, and the save a reader packet runs in automatic mode.
+struct Estacao {
+    TGlobal_Library library;
+    TelaSemJanela tela;
+    std::unique_ptr<EstacaoClassificacao> e;
+    std::unique_ptr<GravacaoClassificacao> gravacao;
+    IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
+    bool comitou = false;
+
+    explicit Estacao(const QString& servidor)
+    {
+        Global_Library = &library;
+        Connection& c = library.DBXConnection;
+        c.setDatabase(servidor);
+        c.setUserName(QStringLiteral("operador"));
+        c.setPassword(qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        c.open();
+        e = std::make_unique<EstacaoClassificacao>(c, tela);
+        e->criar();
+        e->prepararInicio();
+        e->lerDataAbate();
+        e->abrirLinhaProducao();
+        e->lerTipoSequenciaAbate();
+        e->abrirParametros();
+        e->lerUltimoCracha();
+        e->carregarPadroesUltimaClassificacao();
+        tela.idade = e->Q_Parametros.informarIdade();
+        gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
+        // The first step after a commit.
+        gravacao->enviaRastreabilidade = [this] { comitou = true; };
+        formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
+    }
+    ~Estacao() { Global_Library = nullptr; }
+
+    enum class Resultado { Salva, JaLida, Recusada };
+
+    // Reads one half's label and saves it at once, as the automatic mode does.
+    Resultado ler(int carcaca, const QString& banda)
+    {
+        tela.mensagens.clear();
+        comitou = false;
+        const QString pacote = QString::number(kPrimeiroCracha + carcaca) +
+                               e->dataAbate().toString(QStringLiteral("ddMMyyyy")) + banda;
+        const ReaderPacket lido = ReaderPacket::decide(pacote, formato, e->dataAbate());
+        tela.cracha = lido.kept;
+        e->vBanda = lido.fields.banda;
+        try {
+            if (!e->AbreRegistroAbate(IdentificationText::lookupKey(lido.fields.badge, formato), e->vBanda))
+                return Resultado::JaLida;
+        } catch (const AppError& erro) {
+            // The screen shows a failed lookup's text.
+            tela.mensagens << erro.message();
+            return Resultado::Recusada;
+        }
+        e->registro.editar();
+        gravacao->B_GravaClick();
+        return comitou && tela.mensagens.isEmpty() ? Resultado::Salva : Resultado::Recusada;
+    }
+};
+
+QString servidores(const QList<int>& portas)
+{
+    QStringList hosts;
+    QStringList numeros;
+    for (int porta : portas) {
+        hosts << QStringLiteral("127.0.0.1");
+        numeros << QString::number(porta);
+    }
+    return QStringLiteral("host=%1 port=%2 dbname=%3")
+        .arg(hosts.join(QLatin1Char(',')), numeros.join(QLatin1Char(',')), kBanco);
+}
+} // namespace
+
+class TestFailover : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir pasta;
+    std::unique_ptr<LocalCluster> primario;
+    std::unique_ptr<LocalCluster> espera;
+
+    void criarPlanta()
+    {
+        QProcess processo;
+        processo.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& par : primario->environment())
+            env.insert(par.section(QLatin1Char('='), 0, 0), par.section(QLatin1Char('='), 1));
+        env.remove(QStringLiteral("PGPASSWORD"));
+        processo.setProcessEnvironment(env);
+        processo.start(qEnvironmentVariable("KOLMA_SOURCE_DIR") + QStringLiteral("/db/create-plant.sh"),
+                       {kBanco, QStringLiteral("--demo")});
+        QVERIFY(processo.waitForFinished(180000));
+        QVERIFY2(processo.exitCode() == 0, processo.readAll().constData());
+        // The save alone, as bench_save runs it (no chambers to fill), on carcasses of a lot of
+        // their own, each with a weighing whose classification columns are still empty.
+        primario->psql(
+            kBanco,
+            QStringLiteral(
+                "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = "
+                "0, "
+                "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1;"
+                "CREATE TEMPORARY TABLE lote AS SELECT * FROM kolma_pec.lote_abate WHERE id_lote_abate = 1;"
+                "UPDATE lote SET id_lote_abate = 900, numero_lote = 900;"
+                "INSERT INTO kolma_pec.lote_abate SELECT * FROM lote;"
+                "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
+                "id_lote_abate, "
+                "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
+                "procedencia_final_b, classificado, classificado_banda_b) "
+                "SELECT 9000 + k, 1, CURRENT_DATE, 900, %2 + k, (%2 + k)::text || '/' || (%2 + k), 'M', 2, "
+                "0, 1, 2, 1, "
+                "1, 0, 0 FROM generate_series(1, %1) k;"
+                "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
+                "data_abate, "
+                "nome_terminal, local_pesagem_dif, peso1, peso2) "
+                "SELECT 9000 + k, 900, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 FROM generate_series(1, "
+                "%1) k;")
+                .arg(kCarcacas)
+                .arg(kPrimeiroCracha));
+    }
+
+    // Waits until the standby confirms what the primary commits.
+    void esperarReplicaSincrona()
+    {
+        primario->psql(QStringLiteral("postgres"),
+                       QStringLiteral("ALTER SYSTEM SET synchronous_standby_names = '*'"));
+        primario->psql(QStringLiteral("postgres"), QStringLiteral("SELECT pg_reload_conf()"));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            primario->psql(QStringLiteral("postgres"),
+                           QStringLiteral("SELECT string_agg(sync_state, ',') FROM pg_stat_replication")),
+            QStringLiteral("sync"), 30000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(pasta.isValid());
+        QVERIFY2(QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/pg_basebackup")),
+                 "PostgreSQL 15 server tools are missing");
+        // Secrets of this test's plant, when the run has none.
+        if (qEnvironmentVariableIsEmpty("KOLMA_ROLE_PASSWORD"))
+            qputenv("KOLMA_ROLE_PASSWORD", TestPlant::randomPassword(29).toUpper().toLatin1());
+        if (qEnvironmentVariableIsEmpty("KOLMA_DEMO_PASSWORD"))
+            qputenv("KOLMA_DEMO_PASSWORD", TestPlant::randomPassword().toLatin1());
+        qputenv("ClientName", "ESTACAO01");
+        try {
+            primario = std::make_unique<LocalCluster>(pasta.path(), QStringLiteral("primario"));
+            espera = std::make_unique<LocalCluster>(pasta.path(), QStringLiteral("espera"));
+            primario->initPrimary();
+            primario->start();
+            criarPlanta();
+            espera->initStandbyOf(*primario);
+            espera->start();
+        } catch (const std::exception& erro) {
+            QFAIL(erro.what());
+        }
+        esperarReplicaSincrona();
+    }
+    void init() { failOnUnexpectedWarnings(); }
+    void cleanupTestCase()
+    {
+        espera.reset();
+        primario.reset();
+    }
+
+    // SERVER NAME with several servers: the station works on the one that takes writes, and
+    // refuses to start, naming the server, when its settings reach only a standby.
+    void onlyThePrimaryTakesTheStation_data()
+    {
+        const int p = primario->port();
+        const int s = espera->port();
+        const int morto = LocalCluster::freePort();
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<int>("porta"); // where the session lands; 0: refused
+        QTest::newRow("standby first") << servidores({s, p}) << p;
+        QTest::newRow("uri, standby first")
+            << QStringLiteral("postgresql://127.0.0.1:%1,127.0.0.1:%2/%3").arg(s).arg(p).arg(kBanco) << p;
+        QTest::newRow("standby alone") << servidores({s}) << 0;
+        QTest::newRow("standby and a dead server") << servidores({morto, s}) << 0;
+        QTest::newRow("standby asked for any server")
+            << servidores({s, p}) + QStringLiteral(" target_session_attrs=any") << 0;
+    }
+    void onlyThePrimaryTakesTheStation()
+    {
+        QFETCH(QString, servidor);
+        QFETCH(int, porta);
+        TGlobal_Library library;
+        Connection& c = library.DBXConnection;
+        c.setDatabase(servidor);
+        c.setUserName(QStringLiteral("operador"));
+        c.setPassword(qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
+        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+        try {
+            c.open();
+            QVERIFY2(porta != 0, "a station started on a standby");
+            QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), porta);
+            QCOMPARE(EmpresaAtual(c), 1);
+        } catch (const DbError& erro) {
+            QVERIFY2(porta == 0, erro.what());
+            QCOMPARE(erro.message(),
+                     Connection::readOnlyServerText(QStringLiteral("127.0.0.1:%1").arg(espera->port())));
+            QVERIFY(!erro.message().contains(qEnvironmentVariable("KOLMA_DEMO_PASSWORD")));
+            QVERIFY(!c.isOpen());
+        }
+    }
+
+    // The primary dies in the middle of a run of saves and the standby is promoted: each save
+    // stands whole or is refused with the lost-connection message, nothing reported saved is
+    // missing on the new primary, and the station goes on there without a restart.
+    void primaryLostWhileSaving()
+    {
+        Estacao estacao(servidores({primario->port(), espera->port()}));
+        Connection& c = estacao.library.DBXConnection;
+        QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), primario->port());
+
+        std::atomic<int> salvas{0};
+        std::atomic<bool> promovido{false};
+        std::string falhaFailover;
+        std::thread failover([&] {
+            while (salvas.load() < 6)
+                QThread::msleep(5);
+            try {
+                primario->stopImmediately();
+                QThread::msleep(500); // the line reads on meanwhile
+                espera->promote();
+            } catch (const std::exception& erro) {
+                falhaFailover = erro.what();
+            }
+            promovido = true;
+        });
+        const auto junta = qScopeGuard([&] {
+            salvas = 1000;
+            failover.join();
+        });
+
+        int recusas = 0;
+        int depoisDaPromocao = 0;
+        QElapsedTimer prazo;
+        prazo.start();
+        for (int k = 1; k <= kCarcacas; ++k) {
+            for (const QString& banda : {QStringLiteral("A"), QStringLiteral("B")}) {
+                QString recusa; // the last refusal of this half
+                for (;;) {
+                    QVERIFY2(prazo.elapsed() < 90000, "the station did not go on after the failover");
+                    const bool antes = promovido.load();
+                    const Estacao::Resultado r = estacao.ler(k, banda);
+                    if (r == Estacao::Resultado::Salva) {
+                        ++salvas;
+                        if (antes)
+                            ++depoisDaPromocao;
+                        break;
+                    }
+                    // Already classified: only a save whose commit went unanswered may stand after
+                    // a refusal, and the station said it could not tell.
+                    if (r == Estacao::Resultado::JaLida) {
+                        QCOMPARE(recusa, GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao());
+                        break;
+                    }
+                    QVERIFY2(!estacao.tela.mensagens.isEmpty(), "a save failed without a message");
+                    for (const QString& m : std::as_const(estacao.tela.mensagens))
+                        QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
+                    recusa = estacao.tela.mensagens.constLast();
+                    ++recusas;
+                    QThread::msleep(100); // the operator reads the label again
+                }
+            }
+        }
+        QVERIFY(promovido.load());
+        QVERIFY2(falhaFailover.empty(), falhaFailover.c_str());
+        QVERIFY(recusas > 0);
+        QVERIFY(depoisDaPromocao > 0);
+        // Same session object, now on the promoted server.
+        QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), espera->port());
+        QCOMPARE(Query(c, QStringLiteral("SELECT pg_is_in_recovery()")).scalar().toBool(), false);
+
+        // On the new primary every half is classified, each with its weighing: a half reported
+        // saved was never read again, so one lost with the old primary would be missing here.
+        const QStringList linhas =
+            espera
+                ->psql(kBanco,
+                       QStringLiteral(
+                           "SELECT r.id_registro_abate - 9000, r.classificado, r.classificado_banda_b, "
+                           "(r.id_carcaca_pesagem IS NOT NULL AND p.id_especie_gado IS NOT NULL)::int, "
+                           "(p.id_tipificacao_gado_b IS NOT NULL)::int "
+                           "FROM kolma_pec.registro_abate r LEFT JOIN kolma_pec.carcaca_pesagem p "
+                           "ON p.id_carcaca_pesagem = r.id_carcaca_pesagem "
+                           "WHERE r.id_lote_abate = 900 ORDER BY 1"))
+                .split(QLatin1Char('\n'));
+        QCOMPARE(linhas.size(), kCarcacas);
+        for (const QString& linha : linhas) {
+            const QStringList v = linha.split(QLatin1Char('|'));
+            QCOMPARE(v.size(), 5);
+            QCOMPARE(v.at(1), QStringLiteral("1"));
+            QCOMPARE(v.at(2), QStringLiteral("1"));
+            QVERIFY2(v.at(3) == QLatin1String("1") && v.at(4) == QLatin1String("1"),
+                     qPrintable(QStringLiteral("carcass %1 classified without its weighing").arg(v.at(0))));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFailover)
+#include "tst_failover.moc"
