@@ -9,6 +9,7 @@ packages=(
     libpq-dev postgresql-15 postgresql-contrib postgresql-common
     libcrypt-dev  # crypt_r: the role password against the plant's bcrypt hash
     whois         # mkpasswd: create-plant.sh hashes the role password before it reaches the server
+    sqitch libdbd-pg-perl  # versioned changes of the plant database (db/sqitch) and its PostgreSQL driver
     clang libclang-rt-14-dev
     fonts-dejavu-core xauth xvfb
     alsa-utils  # aplay: the station's sounds
