@@ -44,7 +44,9 @@ fi
 
 PGOPTIONS="${PGOPTIONS:-} -c client_min_messages=warning"
 export PGOPTIONS
-PSQL="psql -X -q -v ON_ERROR_STOP=1 -d $DB"
+psql_() {
+    psql -X -q -v ON_ERROR_STOP=1 -d "$DB" "$@"
+}
 sqitch_() {
     cmd=$1
     shift
@@ -52,7 +54,7 @@ sqitch_() {
 }
 
 # What the database holds: the plant's objects, the registry, the version marker.
-estado=$($PSQL -At -F ' ' -c "SELECT to_regclass('kolma_pec.registro_abate') IS NOT NULL,
+estado=$(psql_ -At -F ' ' -c "SELECT to_regclass('kolma_pec.registro_abate') IS NOT NULL,
                                      to_regclass('sqitch.changes') IS NOT NULL,
                                      to_regprocedure('kolma.versao_banco()') IS NOT NULL") || {
     echo "não foi possível ler o banco \"$DB\"" >&2
@@ -65,7 +67,7 @@ tem_marcador=$3
 
 implantadas=""
 if [ "$tem_registro" = "t" ]; then
-    implantadas=$($PSQL -At -F ' ' -c "SELECT change_id, change FROM sqitch.changes
+    implantadas=$(psql_ -At -F ' ' -c "SELECT change_id, change FROM sqitch.changes
                                         WHERE project = 'kolma' ORDER BY committed_at")
 fi
 plano=$(sqitch plan --chdir "$PROJETO" --no-headers --format 'format:%H %n')
@@ -82,7 +84,7 @@ if [ -z "$implantadas" ]; then
         exit 1
     fi
     # Built before versioned changes: it must hold the whole first version to be adopted.
-    if ! $PSQL -f "$PROJETO/verify/plant_baseline.sql" >/dev/null; then
+    if ! psql_ -f "$PROJETO/verify/plant_baseline.sql" >/dev/null; then
         echo "o banco \"$DB\" não corresponde à primeira versão da planta (plant_baseline): nada foi feito" >&2
         exit 1
     fi
@@ -126,4 +128,4 @@ if ! sqitch_ deploy; then
     echo "falha ao atualizar o banco \"$DB\": as mudanças desta execução foram revertidas" >&2
     exit 1
 fi
-echo "banco \"$DB\" atualizado para a versão $($PSQL -At -c "SELECT kolma.versao_banco()")"
+echo "banco \"$DB\" atualizado para a versão $(psql_ -At -c "SELECT kolma.versao_banco()")"
