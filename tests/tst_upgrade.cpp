@@ -1,7 +1,8 @@
 // Plant database versions: a plant built before versioned changes (tests/fixtures), upgraded in
 // place by db/upgrade-plant.sh, compared object by object with a plant built new and row by row
-// with itself; a second upgrade, a revert of the last change, the databases the upgrade refuses,
-// and the station refusing a plant of another version. Real PostgreSQL, sqitch and psql.
+// with itself; a second upgrade, a change failing half-way, a revert of the last change, the
+// databases the upgrade refuses, and the station refusing a plant of another version. Real
+// PostgreSQL, sqitch and psql.
 #include "data/DbError.h"
 #include "data/Global_Library.h"
 #include "data/VersaoBanco.h"
@@ -19,7 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -364,6 +365,45 @@ private Q_SLOTS:
         QCOMPARE(objetos(banco), antes);
         QCOMPARE(psql(banco, QStringLiteral("SELECT to_regclass('sqitch.events') IS NOT NULL")),
                  registroAntes);
+    }
+
+    void failedChangeLeavesThePlantAsItWas()
+    {
+        // A tree whose last change fails half-way: the upgrade reverts what it deployed.
+        QTemporaryDir arvore;
+        QVERIFY(arvore.isValid());
+        QCOMPARE(executar(QStringLiteral("cp"),
+                          {QStringLiteral("-r"), sourceDir() + QStringLiteral("/db"), arvore.path()})
+                     .codigo,
+                 0);
+        const QString projeto = arvore.filePath(QStringLiteral("db/sqitch"));
+        const auto escrever = [&](const QString& nome, const QByteArray& texto, QIODevice::OpenMode modo) {
+            QFile f(projeto + QLatin1Char('/') + nome);
+            QVERIFY(f.open(modo));
+            f.write(texto);
+        };
+        escrever(QStringLiteral("sqitch.plan"),
+                 "quebrada 2026-12-15T12:00:00Z Teste <teste@localhost> # fails half-way\n",
+                 QIODevice::Append);
+        escrever(QStringLiteral("deploy/quebrada.sql"),
+                 "BEGIN;\nCREATE TABLE kolma.temporaria (x integer);\nSELECT 1 / 0;\nCOMMIT;\n",
+                 QIODevice::WriteOnly);
+        escrever(QStringLiteral("revert/quebrada.sql"), "BEGIN;\nDROP TABLE kolma.temporaria;\nCOMMIT;\n",
+                 QIODevice::WriteOnly);
+        escrever(QStringLiteral("verify/quebrada.sql"), "BEGIN;\nROLLBACK;\n", QIODevice::WriteOnly);
+
+        auto plant = copiaDe(fixture);
+        const QString banco = plant->databaseName();
+        const QStringList antes = objetos(banco);
+        const Saida s = executar(arvore.filePath(QStringLiteral("db/upgrade-plant.sh")), {banco});
+        QCOMPARE(s.codigo, 1);
+        QVERIFY2(s.texto.contains(QStringLiteral("as mudanças desta execução foram revertidas")),
+                 qPrintable(s.texto));
+        QCOMPARE(objetos(banco), antes);
+        QCOMPARE(linhas(banco), linhasAntes);
+        // The first version stays recorded: the plant holds it.
+        QCOMPARE(psql(banco, QStringLiteral("SELECT string_agg(change, ',') FROM sqitch.changes")),
+                 QStringLiteral("plant_baseline"));
     }
 
     void upgradesAPlantBuiltBeforeVersioning()
