@@ -1,6 +1,7 @@
 #!/bin/sh
 # Creates a plant database from scratch on the server given by the libpq
-# environment (PGHOST, PGPORT, PGUSER = a superuser, PGPASSWORD).
+# environment (PGHOST, PGPORT, PGUSER = a superuser, PGPASSWORD): every
+# versioned change of db/sqitch deployed, then the demo plant when asked.
 #
 #   db/create-plant.sh DBNAME [--demo] [--history-days N] [--drop]
 #
@@ -55,6 +56,10 @@ if ! command -v mkpasswd >/dev/null; then
     echo "mkpasswd não encontrado (pacote whois)" >&2
     exit 2
 fi
+if ! command -v sqitch >/dev/null; then
+    echo "sqitch não encontrado (pacotes sqitch e libdbd-pg-perl)" >&2
+    exit 2
+fi
 KOLMA_ROLE_HASH=$(printf '%s\n' "$KOLMA_ROLE_PASSWORD" | mkpasswd --method=bcrypt --rounds=8 --stdin)
 export KOLMA_ROLE_HASH
 if [ "$DEMO" -eq 1 ] && [ -z "${KOLMA_DEMO_PASSWORD:-}" ]; then
@@ -86,7 +91,7 @@ printf "CREATE DATABASE :\"nome\" TEMPLATE template0 ENCODING 'UTF8';\n" | \
 # Cluster-wide roles first, in a short transaction of their own on the
 # maintenance database: advisory locks are per database, and parallel
 # builds on one server must wait for each other here.
-set -- -f "$DIR/security/00_papeis.sql"
+set -- -f "$DIR/sqitch/deploy/plant_baseline/security/00_papeis.sql"
 if [ "$DEMO" -eq 1 ]; then
     set -- "$@" -f "$DIR/security/05_logins_demo.sql"
 fi
@@ -97,34 +102,34 @@ if ! $PSQL --single-transaction -d "$MANUTENCAO" "$@"; then
     exit 1
 fi
 
-# Everything else in one transaction.
-set -- \
-    -f "$DIR/schema/00_base.sql" \
-    -f "$DIR/schema/10_kolma.sql" \
-    -f "$DIR/schema/20_cadastros.sql" \
-    -f "$DIR/schema/30_pecuaria.sql" \
-    -f "$DIR/schema/40_views.sql"
-for f in "$DIR"/routines/*.sql; do
-    set -- "$@" -f "$f"
-done
-set -- "$@" -f "$DIR/security/10_senha_papel.sql" -f "$DIR/security/20_direitos.sql"
+# half-built plants are of no use: leave nothing behind
+descartar() {
+    printf 'DROP DATABASE IF EXISTS :"nome" WITH (FORCE);\n' | \
+        $PSQL -d "$MANUTENCAO" -v nome="$DB" || true
+    echo "falha ao carregar o banco \"$DB\"" >&2
+    exit 1
+}
+
+# Every versioned change of the plant, each in its own transaction and
+# verified, recorded in the database's sqitch registry.
+if ! sqitch deploy --chdir "$DIR/sqitch" --quiet --db-name "$DB"; then
+    descartar
+fi
+
+# Then the demo plant (on the current version) and the planner's statistics.
+set --
 if [ "$DEMO" -eq 1 ]; then
     for f in "$DIR"/demo/*.sql; do
         set -- "$@" -f "$f"
     done
 fi
 set -- "$@" \
-    -f "$DIR/schema/80_foreign_keys.sql" \
-    -f "$DIR/schema/90_indexes.sql" \
     -c "DO \$\$ BEGIN PERFORM kolma.configurar_banco(); END \$\$" \
     -c "ANALYZE"
 
 if ! $PSQL --single-transaction -d "$DB" -v historico_dias="$HISTORICO" "$@"; then
-    # half-built plants are of no use: leave nothing behind
-    printf 'DROP DATABASE IF EXISTS :"nome" WITH (FORCE);\n' | \
-        $PSQL -d "$MANUTENCAO" -v nome="$DB" || true
-    echo "falha ao carregar o banco \"$DB\"" >&2
-    exit 1
+    descartar
 fi
 
-echo "banco \"$DB\" criado$( [ "$DEMO" -eq 1 ] && echo " com a planta de demonstração" )"
+versao=$($PSQL -d "$DB" -At -c "SELECT kolma.versao_banco()")
+echo "banco \"$DB\" criado na versão $versao$( [ "$DEMO" -eq 1 ] && echo " com a planta de demonstração" )"

@@ -27,6 +27,7 @@ build=(
 test=(
     postgresql-15 postgresql-common  # the throwaway cluster (pg_virtualenv) and the demo's
     whois                            # mkpasswd: create-plant.sh hashes the role password before it reaches the server
+    sqitch libdbd-pg-perl            # versioned changes of the plant database (db/sqitch) and its PostgreSQL driver
     cups-daemon                      # a private cupsd in the printing tests
     clang libclang-rt-14-dev         # the reader and answer fuzzers
     xvfb                             # a real X display for the display check of the module tests

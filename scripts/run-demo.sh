@@ -91,6 +91,9 @@ if [ "${fresh:-0}" -eq 1 ] || ! psql -d postgres -Atc "select 1 from pg_database
     args=(plant --demo --drop)
     [ "$history" -gt 0 ] && args+=(--history-days "$history")
     "$root/db/create-plant.sh" "${args[@]}"
+else
+    # a plant of an earlier version is brought to this tree's (the station refuses any other)
+    "$root/db/upgrade-plant.sh" plant
 fi
 
 # The serial reader: a simulator behind a pseudo-terminal. Labels typed into .work/reader-input

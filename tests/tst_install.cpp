@@ -140,7 +140,8 @@ private Q_SLOTS:
         QTest::newRow("connection settings") << QString(kEtc + QLatin1String("/connection.conf"));
         QTest::newRow("menu entry") << QString(kData + QLatin1String("/applications/kolma-station.desktop"));
         QTest::newRow("plant database") << QString(kData + QLatin1String("/kolma/db/create-plant.sh"));
-        QTest::newRow("schema") << QString(kData + QLatin1String("/kolma/db/schema/00_base.sql"));
+        QTest::newRow("plant upgrade") << QString(kData + QLatin1String("/kolma/db/upgrade-plant.sh"));
+        QTest::newRow("versioned changes") << QString(kData + QLatin1String("/kolma/db/sqitch/sqitch.plan"));
     }
     void packagesHoldTheStationAndTheDatabaseScripts()
     {

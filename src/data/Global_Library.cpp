@@ -3,6 +3,7 @@
 #include "data/DbError.h"
 #include "data/Query.h"
 #include "data/SenhaPapel.h"
+#include "data/VersaoBanco.h"
 #include "platform/InstallationSettings.h"
 
 #include <QLocale>
@@ -58,6 +59,8 @@ void TGlobal_Library::afterConnect(Connection& connection)
         throw DbError(QStringLiteral("Senha do papel KOLMA_USER inválida."), DbError::Kind::Statement,
                       QStringLiteral("28P01"));
     Query(connection, QStringLiteral("SET ROLE KOLMA_USER")).exec();
+    // A plant of another version would fail later on some missing or changed object.
+    VersaoBanco::verificar(connection);
     Query(connection, QStringLiteral("SELECT KOLMA.SET_NLS_PARAMETERS()")).exec();
     runCompanyProcedure(connection, companyFromText(connection.param(QStringLiteral("DEFAULT COMPANY"))));
 }

@@ -212,7 +212,7 @@ BEGIN
        AND (v_banda = 'AB' OR COALESCE(h.banda, 'AB') = v_banda);
 
     INSERT INTO kolma.log_kolma (usuario, data, form, action, observacao)
-    VALUES (SESSION_USER, date_trunc('second', LOCALTIMESTAMP), 'PKG_REGISTRO_ABATE', 'ESTORNO',
+    VALUES (SESSION_USER, LOCALTIMESTAMP(0), 'PKG_REGISTRO_ABATE', 'ESTORNO',
             'ID_REGISTRO_ABATE:' || v_id || '; BANDA:' || v_banda);
 END;
 $$;
@@ -235,7 +235,7 @@ BEGIN
                usuario_segunda_via           = btrim(SESSION_USER),
                procedencia_imp_segunda_via   = procedencia_final,
                procedencia_imp_segunda_via_b = procedencia_final_b,
-               data_imp_segunda_via          = date_trunc('second', LOCALTIMESTAMP)
+               data_imp_segunda_via          = LOCALTIMESTAMP(0)
          WHERE substr(cracha, 1, 4) = substr(p_cracha, 1, 4)
            AND data_abate     = p_data_abate::date
            AND codigo_empresa = p_codigo_empresa::integer

@@ -7,7 +7,7 @@ RETURNS void
 LANGUAGE sql VOLATILE
 AS $$
     UPDATE kolma_ven.layout_exp
-       SET data_utilizacao    = date_trunc('second', LOCALTIMESTAMP),
+       SET data_utilizacao    = LOCALTIMESTAMP(0),
            usuario_utilizacao = SESSION_USER
      WHERE id_layout_exp = p_id_layout_exp::integer;
 $$;

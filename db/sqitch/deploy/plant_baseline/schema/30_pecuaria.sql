@@ -257,7 +257,7 @@ CREATE TABLE kolma_pec.carcaca_pesagem_ecotrace (
     peso_carcaca                 varchar(20),
     peso_pagadoria               varchar(20),
     numero_lado                  varchar(5),
-    data_inclusao                timestamp(0) DEFAULT date_trunc('second', LOCALTIMESTAMP)
+    data_inclusao                timestamp(0) DEFAULT LOCALTIMESTAMP(0)
 );
 
 -- One row per slaughtered animal; halves A and B are classified separately
@@ -315,7 +315,7 @@ CREATE TABLE kolma_pec.registro_abate (
     procedencia_imp_segunda_via    integer,
     procedencia_imp_segunda_via_b  integer,
     data_imp_segunda_via           timestamp(0),
-    data_inclusao                  timestamp(0)  DEFAULT date_trunc('second', LOCALTIMESTAMP),
+    data_inclusao                  timestamp(0)  DEFAULT LOCALTIMESTAMP(0),
     CONSTRAINT ck_registro_abate_flags CHECK (
             classificado IN (0, 1) AND classificado_banda_b IN (0, 1)
         AND classificado_dif IN (0, 1) AND classificado_dif_banda_b IN (0, 1)),
@@ -331,7 +331,7 @@ CREATE TABLE kolma_pec.registro_abate_ocorrencia (
     id_ocorrencia_qualidade       integer     NOT NULL,
     banda                         varchar(2),
     usuario                       varchar(128) DEFAULT SESSION_USER,
-    data_inclusao                 timestamp(0) DEFAULT date_trunc('second', LOCALTIMESTAMP)
+    data_inclusao                 timestamp(0) DEFAULT LOCALTIMESTAMP(0)
 );
 ALTER SEQUENCE kolma_pec.sq_registro_abate_ocorrencia OWNED BY kolma_pec.registro_abate_ocorrencia.id_registro_abate_ocorrencia;
 
@@ -348,7 +348,7 @@ CREATE TABLE kolma_pec.historico_anomalia (
     ponto_controle           varchar(3),
     banda                    varchar(2),
     usuario                  varchar(128) DEFAULT SESSION_USER,
-    data_inclusao            timestamp(0) DEFAULT date_trunc('second', LOCALTIMESTAMP)
+    data_inclusao            timestamp(0) DEFAULT LOCALTIMESTAMP(0)
 );
 ALTER SEQUENCE kolma_pec.sq_historico_anomalia OWNED BY kolma_pec.historico_anomalia.id_historico_anomalia;
 
@@ -359,5 +359,5 @@ CREATE TABLE kolma_pec.historico_abertura_camara (
     data_abate                    date         NOT NULL,
     liberada                      smallint     NOT NULL DEFAULT 0,
     usuario                       varchar(128) DEFAULT SESSION_USER,
-    data                          timestamp(0) DEFAULT date_trunc('second', LOCALTIMESTAMP)
+    data                          timestamp(0) DEFAULT LOCALTIMESTAMP(0)
 );

@@ -147,7 +147,7 @@ LANGUAGE plpgsql VOLATILE
 AS $$
 BEGIN
     INSERT INTO kolma.log_kolma (usuario, data, form, action, observacao)
-    VALUES (SESSION_USER, date_trunc('second', LOCALTIMESTAMP), p_form, p_action, p_observacao);
+    VALUES (SESSION_USER, LOCALTIMESTAMP(0), p_form, p_action, p_observacao);
 EXCEPTION WHEN OTHERS THEN
     NULL;
 END;
