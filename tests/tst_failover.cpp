@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -263,6 +264,9 @@ private Q_SLOTS:
     // missing on the new primary, and the station goes on there without a restart.
     void primaryLostWhileSaving()
     {
+        // Every reconnect that fails during the outage is logged as a warning: expected here.
+        QLoggingCategory::setFilterRules(QStringLiteral("kolma.data.warning=false"));
+        const auto regras = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         Estacao estacao(servidores({primario->port(), espera->port()}));
         Connection& c = estacao.library.DBXConnection;
         QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), primario->port());

@@ -163,16 +163,26 @@ QStringList semDemo(QStringList linhas)
 }
 
 // Every table of the plant with a digest of all its rows.
-QMap<QString, QString> linhas(const QString& banco)
+// Each table's row count and a digest of its rows, over the columns the reference database has
+// (a later change may add a column: the rows that were there must still be there, unchanged).
+QMap<QString, QString> linhas(const QString& banco, const QString& referencia = {})
 {
-    const QString tabelas =
-        psql(banco, QStringLiteral("SELECT format('%I.%I', schemaname, tablename) FROM pg_tables "
-                                   "WHERE schemaname LIKE 'kolma%' ORDER BY 1"));
+    const QString colunas =
+        psql(referencia.isEmpty() ? banco : referencia,
+             QStringLiteral("SELECT format('%I.%I', c.table_schema, c.table_name), "
+                       "string_agg(format('%I', c.column_name), ',' ORDER BY c.ordinal_position) "
+                       "FROM information_schema.columns c JOIN pg_tables p "
+                       "ON p.schemaname = c.table_schema AND p.tablename = c.table_name "
+                       "WHERE c.table_schema LIKE 'kolma%' GROUP BY 1 ORDER BY 1"));
     QString sql;
-    for (const QString& t : tabelas.split(QLatin1Char('\n')))
+    for (const QString& l : colunas.split(QLatin1Char('\n'))) {
+        const QString t = l.section(QLatin1Char('|'), 0, 0);
+        const QString c = l.section(QLatin1Char('|'), 1);
         sql += QStringLiteral(
-                   "SELECT '%1', count(*), md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t;\n")
-                   .arg(t);
+                   "SELECT '%1', count(*), md5(string_agg(ROW(%2)::text, '|' ORDER BY ROW(%2)::text)) "
+                   "FROM %1 t;\n")
+                   .arg(t, c);
+    }
     QMap<QString, QString> resumo;
     for (const QString& l : psql(banco, sql).split(QLatin1Char('\n')))
         resumo.insert(l.section(QLatin1Char('|'), 0, 0), l.section(QLatin1Char('|'), 1));
@@ -424,7 +434,7 @@ private Q_SLOTS:
                  qPrintable(s.texto));
         // Every object a new plant has, as a new plant has it; every row still there, unchanged.
         QCOMPARE(objetos(banco), objetosNovos);
-        const QMap<QString, QString> depois = linhas(banco);
+        const QMap<QString, QString> depois = linhas(banco, fixture);
         for (auto it = linhasAntes.cbegin(); it != linhasAntes.cend(); ++it)
             QCOMPARE(depois.value(it.key()), it.value());
     }
@@ -487,17 +497,18 @@ private Q_SLOTS:
     {
         QVERIFY(atualizada);
         const QString banco = atualizada->databaseName();
-        const QMap<QString, QString> antes = linhas(banco);
-        Saida s = sqitch(QStringLiteral("revert"), banco,
-                         {QStringLiteral("-y"), QStringLiteral("--to"), QStringLiteral("@HEAD^")});
-        QVERIFY2(s.codigo == 0, qPrintable(s.texto));
-        // The schema of a plant built new at the previous change (the demo's own objects aside).
+        // A plant built new at the previous change: the schema the revert must leave.
         const QString anterior = novoBanco(QStringLiteral("anterior"));
-        s = sqitch(QStringLiteral("deploy"), anterior, {QStringLiteral("--to"), QStringLiteral("@HEAD^")});
+        Saida s =
+            sqitch(QStringLiteral("deploy"), anterior, {QStringLiteral("--to"), QStringLiteral("@HEAD^")});
+        QVERIFY2(s.codigo == 0, qPrintable(s.texto));
+        const QMap<QString, QString> antes = linhas(banco, anterior);
+        s = sqitch(QStringLiteral("revert"), banco,
+                   {QStringLiteral("-y"), QStringLiteral("--to"), QStringLiteral("@HEAD^")});
         QVERIFY2(s.codigo == 0, qPrintable(s.texto));
         QCOMPARE(semDemo(objetos(banco)), semDemo(objetos(anterior)));
-        // The tables the reverted change did not make keep every row.
-        const QMap<QString, QString> depois = linhas(banco);
+        // The tables and columns the reverted change did not make keep every row.
+        const QMap<QString, QString> depois = linhas(banco, anterior);
         for (auto it = depois.cbegin(); it != depois.cend(); ++it)
             QCOMPARE(it.value(), antes.value(it.key()));
         // And the upgrade brings it forward again.
