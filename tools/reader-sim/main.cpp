@@ -1,6 +1,6 @@
 // Stands in for a serial barcode reader: makes a pseudo-terminal, writes the path of its station
-// side to --path-file, and sends every line read from --input (a FIFO or file, reopened after each
-// writer) as one packet ending in CR, as the reader does.
+// side to --path-file, and sends every line read from --input (a FIFO, or a file reopened after each
+// read) as one packet ending in CR, as the reader does.
 //
 //   kolma-reader-sim --path-file .work/reader.path --input .work/reader-input
 //   printf '011015122026A\n' > .work/reader-input
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,8 +72,18 @@ int main(int argc, char** argv)
     std::printf("reader on %s; write lines to %s\n", slave, input);
     std::fflush(stdout);
 
+    // A FIFO is held open for writing too: it then never reaches end of file between writers,
+    // and lines written just as one writer closes are not thrown away with a closing read end.
+    struct stat info {};
+    const bool fifo = stat(input, &info) == 0 && S_ISFIFO(info.st_mode);
     while (!stopping) {
-        FILE* in = std::fopen(input, "r");
+        FILE* in = nullptr;
+        if (fifo) {
+            const int fd = open(input, O_RDWR);
+            in = fd < 0 ? nullptr : fdopen(fd, "r");
+        } else {
+            in = std::fopen(input, "r");
+        }
         if (!in) {
             if (errno == EINTR)
                 continue; // the loop's test ends it when stopping
