@@ -3,6 +3,7 @@
 #include "addressing/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
+#include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "labels/AcoesEtiquetasEstacao.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
@@ -246,6 +247,7 @@ void TF_ClassificacaoFinal::FormShow()
     // The graphics list of the label printers is reopened by the graphics upload.
     m_playerOkArquivo = SoundFiles::ok();
     m_playerOkAtivo = QFileInfo::exists(m_playerOkArquivo);
+    SoundPlayer::current().open();
 
     m_inicioConcluido = true;
     Q_EMIT inicioTerminado();
