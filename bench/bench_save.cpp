@@ -14,12 +14,18 @@
 //       K stations, one process each, each saving one half per second for S seconds (default 60)
 //       on different carcasses of the same lot, started a 1/K second apart: time per save to the
 //       commit and to the last label byte, and whether every weighing was linked once.
+//   --as-demo runs the plant as the demo does (cold-chamber addressing into an address of the
+//   bench's own, occurrences on, the chamber destination check off); without it company 1 saves
+//   with addressing and occurrences switched off. The half order is off in both.
 //   --end-of-day adds, once, 2,500 records of today to company 1 and 1,000 to company 2, the first
 //   half of each classified and weighed except the last 50 classified.
 //
 // libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD of a superuser for the set-up;
 // KOLMA_DEMO_PASSWORD for "operador" (the station's login). The installation settings file of
 // $KOLMA_SETTINGS, when there is one, is copied with [ports] LPT1 and LPT2 replaced.
+#include "addressing/Enderecamento.h"
+#include "addressing/EnderecamentoGravacao.h"
+#include "addressing/TelaEnderecamento.h"
 #include "data/Connection.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
@@ -49,8 +55,10 @@
 #include <sys/resource.h>
 
 namespace {
-// The screen as the save sees it: the badge field holds the packet, nothing is shown.
-class TelaSemJanela : public StationUi, public TelaGravacao {
+// The screen as the save sees it: the badge field holds the packet, nothing is shown. On the
+// plant as the demo runs it the address field shows the bench's address and the occurrence panel
+// is there (empty); a question counts as a message.
+class TelaSemJanela : public StationUi, public TelaGravacao, public TelaEnderecamento {
 public:
     QString perguntarPorta(const QString&) override { return QStringLiteral("PRN"); }
     void aviso(const QString& texto, int) override { mensagens << texto; }
@@ -59,14 +67,27 @@ public:
     void limparCracha() override { cracha.clear(); }
     void focarCracha() override {}
     bool painelIdadeVisivel() const override { return idade; }
-    bool campoEnderecoVisivel() const override { return false; }
-    QString textoEndereco() const override { return {}; }
-    bool painelOcorrenciasVisivel() const override { return false; }
+    bool campoEnderecoVisivel() const override { return !endereco.isEmpty(); }
+    QString textoEndereco() const override { return endereco; }
+    bool painelOcorrenciasVisivel() const override { return !endereco.isEmpty(); }
     void alerta(const QString& texto, int) override { mensagens << texto; }
     void limparLeitorUSB() override {}
     void resetarTela() override { cracha.clear(); }
+    void avisoPainel(const QString& texto) override { mensagens << texto; }
+    void avisoRotulo(const QString& texto) override { mensagens << texto; }
+    bool confirmar(const QString& pergunta) override
+    {
+        mensagens << pergunta;
+        return false;
+    }
+    void erro(const QString& texto) override { mensagens << texto; }
+    bool motivosDesclassificacao(const ContextoMotivos&) override { return false; }
+    bool listaEnderecoVisivel() const override { return !endereco.isEmpty(); }
+    void focarCampoEndereco() override {}
+    void focarListaEndereco() override {}
 
     QString cracha;
+    QString endereco; // empty: no addressing at this station
     bool idade = false;
     QStringList mensagens;
 };
@@ -108,6 +129,8 @@ std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName)
 }
 
 constexpr int kPrimeiroCracha = 5000;
+// The address the demo plant's runs store into: a chamber of its own with room for any run.
+const QString kEnderecoBench = QStringLiteral("BENCH-T01");
 
 QString connInfo(const QString& banco)
 {
@@ -183,7 +206,7 @@ const char* const kFimDoDia[] = {
 
 // The plant for a run: the bench's carcasses (badges 5001...) with a weighing each, anew; the
 // end of the day once.
-void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStream& out)
+void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out)
 {
     Connection admin(QStringLiteral("bench_admin"));
     admin.setDatabase(connInfo(banco));
@@ -192,11 +215,35 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     admin.open();
     const auto exec = [&admin](const QString& sql) { Query(admin, sql).exec(); };
     exec(QStringLiteral("SELECT kolma.configurar_banco()"));
-    // The save alone, as a plant without cold-chamber addressing runs it: the demo's chambers hold
-    // fewer carcasses than a run saves, and the addressing statements have bench_addressing.
-    exec(QStringLiteral(
-        "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-        "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
+    if (!comoDemo) {
+        // The save alone, as a plant without cold-chamber addressing runs it.
+        exec(QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
+            "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
+    } else {
+        // As the demo runs it: addressing and occurrences on, the chamber destination check off (it
+        // would ask). The half order stays off: the bench's carcasses come after the day's own,
+        // whose last half may be missing. The demo's chambers hold fewer carcasses than a run
+        // saves: the bench stores into a released chamber and address of its own.
+        exec(QStringLiteral(
+            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 1, "
+            "utiliza_apontamento_ocorrencia = 1, valida_destino_camara = 0 WHERE codigo_empresa = 1"));
+        exec(QStringLiteral("INSERT INTO kolma_mat.camara (id_camara, numero_camara, descricao, capacidade, "
+                            "sequencia_armazenagem, ativo) VALUES (900, 90, 'CAMARA BENCH', 1000000, 0, 1) "
+                            "ON CONFLICT DO NOTHING"));
+        exec(QStringLiteral(
+                 "INSERT INTO kolma_mat.endereco_almoxarifado (id_endereco_almoxarifado, descricao, "
+                 "id_camara, "
+                 "codigo_almoxarifado, ativo, situacao, tipo_endereco, numero_posicoes, alocado, busca, "
+                 "modo_armazenagem, permite_misturar_produtos) VALUES (900, '%1', 900, 101, 1, 'L', 'C', "
+                 "1000000, 0, 'BENCHT01', 'C', 1) ON CONFLICT DO NOTHING")
+                 .arg(kEnderecoBench));
+        exec(QStringLiteral(
+            "INSERT INTO kolma_pec.historico_abertura_camara (id_camara, data_abate, liberada, usuario, "
+            "data) "
+            "SELECT 900, CURRENT_DATE - 1, 1, 'SUPERVISOR', CURRENT_DATE - 1 + time '05:00' "
+            "WHERE NOT EXISTS (SELECT 1 FROM kolma_pec.historico_abertura_camara WHERE id_camara = 900)"));
+    }
     const auto hoje = [&admin](int empresa) {
         Query q(admin, QStringLiteral(
                            "SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE "
@@ -240,9 +287,9 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     Query classificados(admin,
                         QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = "
                                        "CURRENT_DATE AND codigo_empresa = 1 AND classificado = 1"));
-    out << "database " << banco << ": " << registros << " slaughter records; today " << hoje(1)
-        << " of company 1 (" << classificados.scalar().toLongLong() << " classified) and " << hoje(2)
-        << " of company 2\n";
+    out << "database " << banco << (comoDemo ? " (as the demo runs it)" : " (addressing off)") << ": "
+        << registros << " slaughter records; today " << hoje(1) << " of company 1 ("
+        << classificados.scalar().toLongLong() << " classified) and " << hoje(2) << " of company 2\n";
     admin.close();
 }
 
@@ -255,6 +302,8 @@ struct Estacao {
     std::unique_ptr<EstacaoClassificacao> e;
     std::unique_ptr<GravacaoClassificacao> gravacao;
     std::unique_ptr<ImpressaoEtiquetasEstacao> etiquetas;
+    std::unique_ptr<Enderecamento> enderecamento;
+    std::unique_ptr<EnderecamentoGravacao> enderecamentoGravacao;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     QString data;
     QElapsedTimer relogio;                // from the packet
@@ -265,7 +314,7 @@ struct Estacao {
     QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
     QMap<QString, qint64> bytesPorta;
 
-    explicit Estacao(const QString& banco)
+    Estacao(const QString& banco, bool comoDemo)
     {
         qputenv("ClientName", "ESTACAO01");
         mapearPortas();
@@ -289,6 +338,17 @@ struct Estacao {
         e->progresso.AtualizaListasClassificacao();
         tela.idade = e->Q_Parametros.informarIdade();
         gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
+        if (comoDemo) {
+            // The address steps as the station screen wires them, the field on the bench's address.
+            enderecamento = std::make_unique<Enderecamento>(c, tela);
+            enderecamentoGravacao =
+                std::make_unique<EnderecamentoGravacao>(*e, *gravacao, *enderecamento, tela);
+            enderecamento->abrirEnderecos(e->empresa(), e->dataAbate());
+            if (!enderecamento->Q_Endereco.localizar(QStringLiteral("DESCRICAO"), kEnderecoBench))
+                throw std::runtime_error("the bench's address is not in the station's address list");
+            tela.endereco = kEnderecoBench;
+            enderecamentoGravacao->atualizaPainelCamara();
+        }
 
         // The labels after each save, as the screen wires them (no progress gauge here).
         auto portas = std::make_unique<PortasCronometradas>();
@@ -392,10 +452,10 @@ struct Estacao {
     }
 };
 
-int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
+int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, QTextStream& out)
 {
-    prepararPlanta(banco, n, fimDoDia, out);
-    Estacao estacao(banco);
+    prepararPlanta(banco, n, fimDoDia, comoDemo, out);
+    Estacao estacao(banco, comoDemo);
     Connection& c = estacao.conexao();
 
     // One round trip: a prepared statement that does nothing.
@@ -503,10 +563,10 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
 
 // A station of the paced run: half j of its carcasses (A, B, A, B...) at start + j seconds + its
 // offset; prints one line per save.
-int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos, qint64 inicio,
+int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos, qint64 inicio, bool comoDemo,
                    QTextStream& out)
 {
-    Estacao estacao(banco);
+    Estacao estacao(banco, comoDemo);
     const qint64 atraso = qint64(indice) * 1000 / estacoes;
     for (int j = 0; j < segundos; ++j) {
         const qint64 espera = inicio + atraso + qint64(j) * 1000 - QDateTime::currentMSecsSinceEpoch();
@@ -527,19 +587,27 @@ int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos,
 }
 
 int variasEstacoes(const QString& programa, const QString& banco, int estacoes, int segundos, bool fimDoDia,
-                   QTextStream& out)
+                   bool comoDemo, QTextStream& out)
 {
     const int carcacas = estacoes * ((segundos + 1) / 2);
-    prepararPlanta(banco, carcacas, fimDoDia, out);
+    prepararPlanta(banco, carcacas, fimDoDia, comoDemo, out);
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch() + 5000; // every station opened by then
     QList<QProcess*> processos;
     for (int i = 0; i < estacoes; ++i) {
         auto* p = new QProcess;
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(programa,
-                 {banco, QStringLiteral("--child"), QString::number(i), QStringLiteral("--stations"),
-                  QString::number(estacoes), QStringLiteral("--seconds"), QString::number(segundos),
-                  QStringLiteral("--start"), QString::number(inicio)});
+        QStringList argumentos{banco,
+                               QStringLiteral("--child"),
+                               QString::number(i),
+                               QStringLiteral("--stations"),
+                               QString::number(estacoes),
+                               QStringLiteral("--seconds"),
+                               QString::number(segundos),
+                               QStringLiteral("--start"),
+                               QString::number(inicio)};
+        if (comoDemo)
+            argumentos << QStringLiteral("--as-demo");
+        p->start(programa, argumentos);
         processos << p;
     }
     QList<double> tempos;
@@ -612,8 +680,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] | DBNAME --stations K [--seconds S] "
-               "[--end-of-day]\n";
+        out << "usage: bench_save DBNAME [N] [--end-of-day] [--as-demo] | DBNAME --stations K [--seconds S] "
+               "[--end-of-day] [--as-demo]\n";
         return 2;
     }
     const QString banco = args.at(1);
@@ -623,11 +691,14 @@ int main(int argc, char** argv)
     int filho = -1;
     qint64 inicio = 0;
     bool fimDoDia = false;
+    bool comoDemo = false;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const QString valor = i + 1 < args.size() ? args.at(i + 1) : QString();
         if (a == QLatin1String("--end-of-day")) {
             fimDoDia = true;
+        } else if (a == QLatin1String("--as-demo")) {
+            comoDemo = true;
         } else if (a == QLatin1String("--stations")) {
             estacoes = valor.toInt();
             ++i;
@@ -646,10 +717,11 @@ int main(int argc, char** argv)
     }
     try {
         if (filho >= 0)
-            return estacaoRitmada(banco, filho, estacoes, segundos, inicio, out);
+            return estacaoRitmada(banco, filho, estacoes, segundos, inicio, comoDemo, out);
         if (estacoes > 0)
-            return variasEstacoes(app.applicationFilePath(), banco, estacoes, segundos, fimDoDia, out);
-        return umaEstacao(banco, n, fimDoDia, out);
+            return variasEstacoes(app.applicationFilePath(), banco, estacoes, segundos, fimDoDia, comoDemo,
+                                  out);
+        return umaEstacao(banco, n, fimDoDia, comoDemo, out);
     } catch (const std::exception& erro) {
         out << "bench_save: " << erro.what() << "\n";
         return 1;

@@ -20,6 +20,7 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
+#include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
@@ -82,6 +83,8 @@ class TestAddressing : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestPlant> plant;
+    // The saves' sounds are noted, never played.
+    std::unique_ptr<RecordingSoundPlayer> sounds;
     std::unique_ptr<TGlobal_Library> library;
     QTemporaryDir temp;
     QString hoje;
@@ -181,8 +184,16 @@ private Q_SLOTS:
         plant->keepTables(kTabelas);
         hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
     }
-    void init() { failOnUnexpectedWarnings(); }
-    void cleanup() { plant->restoreTables(); }
+    void init()
+    {
+        failOnUnexpectedWarnings();
+        sounds = std::make_unique<RecordingSoundPlayer>();
+    }
+    void cleanup()
+    {
+        sounds.reset();
+        plant->restoreTables();
+    }
     void cleanupTestCase()
     {
         Global_Library = nullptr;

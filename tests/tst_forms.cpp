@@ -334,63 +334,87 @@ private Q_SLOTS:
         qputenv("KOLMA_SETTINGS", previous);
     }
 
-    // Missing file, empty name, no aplay: the beep; a real file goes to aplay, whose complaints
-    // never reach the station.
+    // One helper plays every sound: aplay is never the station's own child. Missing file, no aplay
+    // or aplay failing: the beep, and the reason logged once however often it happens; an empty
+    // name is no sound configured: the beep alone. aplay's complaints after playing never reach
+    // the station.
     void systemPlayer_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<bool>("withAplay");
-        QTest::addColumn<bool>("plays"); // else beeps
+        QTest::addColumn<int>("aplayExit"); // -1: no aplay on PATH
+        QTest::addColumn<bool>("reachesAplay");
+        QTest::addColumn<bool>("beeps");
+        QTest::addColumn<QString>("warning");
         const QString shipped = SoundFiles::shipped(QStringLiteral("Ok.wav"));
-        QTest::newRow("real file") << shipped << true << true;
-        QTest::newRow("missing file") << "/nonexistent/Erro.wav" << true << false;
-        QTest::newRow("empty name") << "" << true << false;
-        QTest::newRow("no aplay") << shipped << false << false;
+        const QString prefix = QStringLiteral("Som substituído pelo bipe: ");
+        QTest::newRow("real file") << shipped << 0 << true << false << QString();
+        QTest::newRow("aplay fails") << shipped << 1 << true << true
+                                     << prefix +
+                                            QStringLiteral("aplay não tocou o som: aplay: no sound card");
+        QTest::newRow("missing file")
+            << "/nonexistent/Erro.wav" << 0 << false << true
+            << prefix + QStringLiteral("arquivo de som inexistente: /nonexistent/Erro.wav");
+        QTest::newRow("empty name") << "" << 0 << false << true << QString();
+        QTest::newRow("no aplay") << shipped << -1 << false << true
+                                  << prefix + QStringLiteral("aplay não encontrado");
     }
     void systemPlayer()
     {
         QFETCH(QString, file);
-        QFETCH(bool, withAplay);
-        QFETCH(bool, plays);
+        QFETCH(int, aplayExit);
+        QFETCH(bool, reachesAplay);
+        QFETCH(bool, beeps);
+        QFETCH(QString, warning);
         QVERIFY(QFileInfo(SoundFiles::shipped(QStringLiteral("Ok.wav"))).isFile());
-        // A stand-in aplay on PATH that notes its arguments and complains on standard error.
+        // A stand-in aplay on PATH that notes its parent and arguments, complains on standard
+        // error and ends as the row says.
         QTemporaryDir bin;
         QVERIFY(bin.isValid());
         const QString called = bin.filePath(QStringLiteral("called"));
-        if (withAplay) {
+        if (aplayExit >= 0) {
             QFile aplay(bin.filePath(QStringLiteral("aplay")));
             QVERIFY(aplay.open(QIODevice::WriteOnly));
-            aplay.write(QStringLiteral(
-                            "#!/bin/sh\necho 'aplay: no sound card' >&2\nprintf '%s\\n' \"$@\" > '%1.tmp'\n"
-                            "mv '%1.tmp' '%1'\n")
+            aplay.write(QStringLiteral("#!/bin/sh\necho 'aplay: no sound card' >&2\n"
+                                       "printf '%s\\n' \"$PPID\" \"$@\" >> '%1'\nexit %2\n")
                             .arg(called)
+                            .arg(aplayExit)
                             .toUtf8());
             aplay.close();
             QVERIFY(aplay.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         }
         // Without the stand-in, PATH holds no aplay at all.
         const QByteArray systemPath = qgetenv("PATH");
-        ScopedEnv path("PATH", withAplay ? bin.path().toUtf8() + ':' + systemPath : bin.path().toUtf8());
+        ScopedEnv path("PATH", aplayExit >= 0 ? bin.path().toUtf8() + ':' + systemPath : bin.path().toUtf8());
 
         struct CountingPlayer : SystemSoundPlayer {
             int beeps = 0;
             void beep() override { ++beeps; }
         } player;
-        // A beep in place of the sound is logged: the operator is not told why.
-        if (!plays)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("beeping instead")));
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+        player.open();
         player.play(file);
-        if (plays) {
-            QTRY_VERIFY(QFileInfo::exists(called));
-            QFile arguments(called);
-            QVERIFY(arguments.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(arguments.readAll()), QStringLiteral("-q\n%1\n").arg(file));
-            QCOMPARE(player.beeps, 0);
-        } else {
-            QCOMPARE(player.beeps, 1);
-            QTest::qWait(50);
-            QVERIFY(!QFileInfo::exists(called));
+        player.play(file);
+        if (reachesAplay) {
+            QStringList lines;
+            QTRY_VERIFY([&] {
+                QFile arguments(called);
+                if (!arguments.open(QIODevice::ReadOnly))
+                    return false;
+                lines = QString::fromUtf8(arguments.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                return lines.size() == 8;
+            }());
+            for (int call = 0; call < 2; ++call) {
+                QVERIFY(lines.at(call * 4) != QString::number(QCoreApplication::applicationPid()));
+                QCOMPARE(lines.mid(call * 4 + 1, 3),
+                         (QStringList{QStringLiteral("-q"), QStringLiteral("--"), file}));
+            }
         }
+        if (beeps)
+            QTRY_COMPARE(player.beeps, 2);
+        QTest::qWait(50);
+        QCOMPARE(player.beeps, beeps ? 2 : 0);
+        QCOMPARE(QFileInfo::exists(called), reachesAplay);
     }
 };
 

@@ -890,11 +890,10 @@ private Q_SLOTS:
         QTest::newRow("half-order list")
             << QStringList{comOrdem} << QStringLiteral("kolma_pec.destino_abate")
             << QStringLiteral("HORA_CLASSIFICACAO") << QStringLiteral("0109{hoje}B") << 0 << 9;
-        // The record validation keeps the first row of the destination it resolves.
-        QTest::newRow("destination resolved, first row kept")
-            << QStringList{semOrdem} << QStringLiteral("kolma_pec.tipificacao_gado")
-            << QStringLiteral("FROM KOLMA_PEC.TIPIFICACAO_GADO WHERE") << QStringLiteral("0110{hoje}A") << 0
-            << 10;
+        // The record validation's age and gender check reads every row of the gender's ages.
+        QTest::newRow("age and gender check, every row read")
+            << QStringList{semOrdem} << QStringLiteral("kolma_pec.genero_idade")
+            << QStringLiteral("SELECT DISTINCT X.ID_GENERO") << QStringLiteral("0110{hoje}A") << 0 << 10;
         // The document age rule reads every anomaly of the record, after the lock.
         QTest::newRow("anomaly history, every row read")
             << QStringList{semOrdem,

@@ -452,11 +452,9 @@ bool Enderecamento::F_ValidaEndereco(const QVariant& idEspecieGado, const QVaria
 
 void Enderecamento::travarCamara(const QVariant& idEndereco)
 {
-    // The save's own lock time-out comes back once the chamber is held.
-    Query anterior(m_connection, QStringLiteral("SELECT current_setting('lock_timeout')"));
-    const QString espera = anterior.scalar().toString();
-    Query curta(m_connection, QStringLiteral("SELECT set_config('lock_timeout', :ESPERA, true)"));
-    curta.bind(QStringLiteral("ESPERA"), QString(QString::number(kEsperaCamaraMs) + QStringLiteral("ms")));
+    // The chamber is taken right before the commit, which ends this time-out with the transaction:
+    // nothing after it waits for a lock.
+    Query curta(m_connection, QStringLiteral("SET LOCAL lock_timeout = '%1ms'").arg(kEsperaCamaraMs));
     curta.exec();
     Query trava(m_connection, sqlTravaCamara());
     trava.bind(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), idEndereco.toInt());
@@ -467,9 +465,6 @@ void Enderecamento::travarCamara(const QVariant& idEndereco)
             throw AppError(mensagemCamaraEmUso());
         throw;
     }
-    Query volta(m_connection, QStringLiteral("SELECT set_config('lock_timeout', :ESPERA, true)"));
-    volta.bind(QStringLiteral("ESPERA"), espera);
-    volta.exec();
 }
 
 bool Enderecamento::capacidadeEsgotada(const QVariant& idEndereco, const QDate& dataAbate,

@@ -9,6 +9,8 @@
 #include "station/save/GravacaoClassificacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 
+#include <utility>
+
 namespace {
 const QString kIdEndereco = QStringLiteral("ID_ENDERECO_ALMOXARIFADO");
 
@@ -39,7 +41,12 @@ EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, Grav
         } catch (const AppError&) {
         }
     };
-    g.atualizaPainelCamara = [this] { atualizaPainelCamara(); };
+    g.atualizaPainelCamara = [this] {
+        const QVariant reservado = std::exchange(m_painelReservado, QVariant());
+        if (reservado.isNull() || m_end.Q_Endereco.linhaAtual() < 0 ||
+            m_end.enderecoAtual().toInt() != reservado.toInt())
+            atualizaPainelCamara();
+    };
 }
 
 EnderecamentoGravacao::~EnderecamentoGravacao()
@@ -63,9 +70,16 @@ int EnderecamentoGravacao::banda() const
     return e.Q_Parametros.utilizaDesclassificacaoBanda() ? 1 : 0;
 }
 
+bool EnderecamentoGravacao::perguntaDestinoPossivel() const
+{
+    return e.Q_Parametros.inteiro(QStringLiteral("VALIDA_DESTINO_CAMARA")) == 1 &&
+           m_tela.listaEnderecoVisivel();
+}
+
 bool EnderecamentoGravacao::validaEnderecos()
 {
-    Connection& c = e.conexao();
+    m_posicaoConferida = QVariant();
+    m_painelReservado = QVariant();
     const QVariant endereco = enderecoEscolhido();
     if (semValor(endereco))
         return true;
@@ -74,15 +88,17 @@ bool EnderecamentoGravacao::validaEnderecos()
     const QVariant descricaoEspecie = e.listas.Q_Especie.valor(QStringLiteral("DESCRICAO"));
     if (semValor(descricaoEspecie))
         return true;
-    const QVariant especie =
-        ConsultaValor(c, QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"),
-                      QStringLiteral("DESCRICAO"), descricaoEspecie, QStringLiteral("ATIVO = 1"));
+    // The species list of this save's lookup holds the active species with their keys: the row
+    // shown is the one the description names.
+    const QVariant especie = e.listas.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO"));
     if (semValor(especie))
         return true;
     const ParametrosClassificacao& p = e.Q_Parametros;
-    if (p.utilizaEnderecoClassFinal() &&
-        !m_end.F_ValidaPosicaoEndereco(endereco, banda(), p.modoClassificacaoFinal()))
-        return false;
+    if (p.utilizaEnderecoClassFinal()) {
+        if (!m_end.F_ValidaPosicaoEndereco(endereco, banda(), p.modoClassificacaoFinal()))
+            return false;
+        m_posicaoConferida = endereco;
+    }
     return m_end.F_ValidaEndereco(especie, endereco);
 }
 
@@ -101,6 +117,8 @@ QVariant EnderecamentoGravacao::enderecoEscolhido() const
 
 GravacaoClassificacao::Recusa EnderecamentoGravacao::validaPosicaoEndereco()
 {
+    if (!m_posicaoConferida.isNull() && m_posicaoConferida.toInt() == e.vEndereco.toInt())
+        return {};
     return mostrar(Enderecamento::regraPosicao(
         m_end.lerPosicao(e.vEndereco, banda(), e.Q_Parametros.modoClassificacaoFinal())));
 }
@@ -117,7 +135,14 @@ void EnderecamentoGravacao::enderecoDaPesagem(const QVariant& enderecoA, const Q
 
 GravacaoClassificacao::Recusa EnderecamentoGravacao::validaCapacidadeCamara()
 {
-    if (e.vEndereco.isNull() || !m_end.capacidadeEsgotada(e.vEndereco, e.dataAbate(), banda()))
+    if (e.vEndereco.isNull())
+        return {};
+    // The reservation reads the same capacity under the chamber lock before the commit. Read it
+    // here too only when the chamber destination check may ask the operator in between, who
+    // should not answer for a chamber that is already full.
+    if (!perguntaDestinoPossivel() && m_tela.campoEnderecoVisivel())
+        return {};
+    if (!m_end.capacidadeEsgotada(e.vEndereco, e.dataAbate(), banda()))
         return {};
     return mostrar(Enderecamento::Recusa{Enderecamento::mensagemCapacidadeEsgotada(), false, true});
 }
@@ -135,7 +160,11 @@ GravacaoClassificacao::Recusa EnderecamentoGravacao::reservaCamara()
     reserva.validaPosicao = p.utilizaEnderecoClassFinal();
     reserva.idEspecieGado = e.registro.valor(QStringLiteral("ID_ESPECIE"));
     reserva.metade = {e.registro.valor(QStringLiteral("ID_REGISTRO_ABATE")).toInt(), e.vBanda};
-    return mostrar(m_end.reservar(reserva));
+    m_painelReservado = QVariant();
+    const std::optional<Enderecamento::Recusa> recusa = m_end.reservar(reserva);
+    if (!recusa)
+        m_painelReservado = reserva.idEndereco;
+    return mostrar(recusa);
 }
 
 GravacaoClassificacao::Recusa
@@ -202,10 +231,13 @@ void EnderecamentoGravacao::atualizaEnderecoAposAplicar()
 {
     if (m_end.Q_Endereco.linhas() == 0)
         return;
-    atualizaPainelCamara();
-    if (!e.vEndereco.isNull())
+    // The list goes to the stored address (the station's panel follows a row that moves).
+    if (!e.vEndereco.isNull() && m_end.enderecoAtual().toInt() != e.vEndereco.toInt())
         m_end.Q_Endereco.localizar(kIdEndereco, e.vEndereco);
-    atualizaPainelCamara();
+    // The panel with this half counted matters now only under the destination check's question;
+    // else the reservation reads it under the chamber lock, or the refresh after the commit does.
+    if (perguntaDestinoPossivel())
+        atualizaPainelCamara();
 }
 
 void EnderecamentoGravacao::atualizaPainelCamara()

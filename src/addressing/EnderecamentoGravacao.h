@@ -44,6 +44,9 @@ public:
 
 private:
     int banda() const;
+    // The chamber destination check is on and may put a question to the operator inside the
+    // transaction, before the reservation.
+    bool perguntaDestinoPossivel() const;
     // Shows an address refusal in its own way (a full chamber also moves the list back).
     GravacaoClassificacao::Recusa mostrar(const std::optional<Enderecamento::Recusa>& recusa);
 
@@ -51,4 +54,10 @@ private:
     GravacaoClassificacao& m_gravacao;
     Enderecamento& m_end;
     TelaEnderecamento& m_tela;
+    // This save's address whose position the reading checks found free: the record validation
+    // does not read it again (the reservation does, under the chamber lock).
+    QVariant m_posicaoConferida;
+    // The address whose panel the reservation read under the chamber lock, this save's row
+    // included: the refresh after the commit has nothing newer to show for it.
+    QVariant m_painelReservado;
 };

@@ -375,6 +375,9 @@ int CachedDataSet::applyUpdates(Connection& connection, int maxErrors)
         throw AppError(QStringLiteral("%1: tabela de atualização não definida.").arg(m_name));
     int errors = 0;
     bool stop = false;
+    // A lone row's savepoint is left to the transaction's end, which releases it: one round trip
+    // less. Only a failure of that row rolls back to it.
+    const bool loneRow = changeCount() == 1;
     for (int i = 0; i < m_rows.size() && !stop; ++i) {
         Row& row = m_rows[i];
         if (row.status == RowStatus::Unmodified)
@@ -387,7 +390,7 @@ int CachedDataSet::applyUpdates(Connection& connection, int maxErrors)
             if (guarded)
                 Query(connection, QStringLiteral("SAVEPOINT cds_apply_row")).exec();
             applyRow(connection, row);
-            if (guarded)
+            if (guarded && !loneRow)
                 Query(connection, QStringLiteral("RELEASE SAVEPOINT cds_apply_row")).exec();
             row.original = row.current;
             row.status = kind == UpdateKind::Delete ? RowStatus::Deleted : RowStatus::Unmodified;

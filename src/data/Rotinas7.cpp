@@ -72,6 +72,17 @@ QString UsuarioBanco(Connection& connection)
     return query.value(QStringLiteral("USER")).toString();
 }
 
+UsuarioDataHora UsuarioEDataHoraServidor(Connection& connection)
+{
+    Query query(connection,
+                QStringLiteral("select SESSION_USER \"USER\", date_trunc('second', LOCALTIMESTAMP) "
+                               "\"Data\" from dual"));
+    query.exec();
+    if (!query.next())
+        throw DbError(QStringLiteral("O servidor não informou a data e hora."));
+    return {query.value(QStringLiteral("USER")).toString(), query.value(QStringLiteral("Data")).toDateTime()};
+}
+
 QVariant ConsultaValor(Connection& connection, const QString& table, const QString& column,
                        const QString& keyColumn, const QVariant& keyValue, const QString& condition)
 {
@@ -163,21 +174,18 @@ void GravaLogAuditoria(Connection& connection, const QString& cracha, const QStr
                        const QString& idRegistro)
 {
     try {
-        const QVariant ativa = LerConfiguracao(connection, QStringLiteral("ativa_log_auditoria"));
-        bool numeric = false;
-        const double value = ativa.toDouble(&numeric);
-        if (ativa.isNull() || !numeric || value != 0.0)
-            return;
         // Inside a caller's transaction a savepoint keeps a failing insert from spoiling it.
         const bool guarded = connection.inTransaction();
         if (guarded)
             Query(connection, QStringLiteral("SAVEPOINT log_auditoria")).exec();
         try {
-            Query insert(
-                connection,
-                QStringLiteral("insert into KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
-                               "    values (SESSION_USER, date_trunc('second', LOCALTIMESTAMP), :form, "
-                               ":action, :log )"));
+            Query insert(connection,
+                         // The configuration's switch read in the same statement: one round trip per save.
+                         QStringLiteral(
+                             "insert into KOLMA.LOG_KOLMA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
+                             "    select SESSION_USER, date_trunc('second', LOCALTIMESTAMP), :form, "
+                             ":action, :log\n"
+                             "     where (SELECT ativa_log_auditoria FROM KOLMA.CONFIG_KOLMA LIMIT 1) = 0"));
             insert.bind(QStringLiteral("form"), QStringLiteral("F_ClassificacaoFinal"));
             insert.bind(QStringLiteral("action"), QStringLiteral("UPDATE"));
             const QString log = QStringLiteral("ID_LOTE_ABATE:") + idLote +

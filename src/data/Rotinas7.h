@@ -19,6 +19,12 @@ QString NomeComputador();
 int EmpresaAtual(Connection& connection);
 QDateTime DataHoraServidor(Connection& connection);
 QString UsuarioBanco(Connection& connection);
+// Both of the above in one round trip, for a save that stamps its row with them.
+struct UsuarioDataHora {
+    QString usuario;
+    QDateTime dataHora;
+};
+UsuarioDataHora UsuarioEDataHoraServidor(Connection& connection);
 
 // First column of the first row as text (empty for a null value), or a null QVariant when there
 // is no row. Table, columns and condition are constants of the calling code; the key is bound.

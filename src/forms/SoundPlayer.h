@@ -7,6 +7,8 @@
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
+    // Gets the player ready at the station's start, so the first save pays nothing for it.
+    virtual void open() {}
     virtual void play(const QString& file) = 0;
 
     // The player the module uses; never null. setCurrent(nullptr) returns to the system player.

@@ -3,37 +3,117 @@
 #include "platform/Log.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
+namespace {
+
+// Reads one file name a line and answers one line each: "0" when aplay played it, else "1" and
+// what aplay said. A name is an argument of aplay, never part of the command.
+const char* const kScript = "while IFS= read -r f; do"
+                            " if m=$(\"$1\" -q -- \"$f\" 2>&1 </dev/null >/dev/null); then echo 0;"
+                            " else printf '1 %s\\n' \"$(printf '%s' \"$m\" | tr '\\n' ' ')\"; fi;"
+                            " done";
+
+void encerrar(QProcess* helper)
+{
+    // Its end is ours: no answer or end of it is read any more.
+    QObject::disconnect(helper, nullptr, nullptr, nullptr);
+    if (helper->state() == QProcess::NotRunning)
+        return;
+    // Without input the helper ends once the sound it plays is over.
+    helper->closeWriteChannel();
+    if (!helper->waitForFinished(1000)) {
+        helper->kill();
+        helper->waitForFinished(1000);
+    }
+}
+
+} // namespace
+
+SystemSoundPlayer::~SystemSoundPlayer()
+{
+    if (m_helper) {
+        encerrar(m_helper);
+        delete m_helper.data();
+    }
+}
+
+void SystemSoundPlayer::open()
+{
+    if (m_aberto)
+        return;
+    m_aberto = true;
+    const QString aplay = QStandardPaths::findExecutable(QStringLiteral("aplay"));
+    if (aplay.isEmpty()) {
+        logarUmaVez(QStringLiteral("aplay não encontrado"));
+        return;
+    }
+    // Started once: its fork copies the station's pages now, not on every save.
+    auto* helper = new QProcess(QCoreApplication::instance());
+    helper->setProgram(QStringLiteral("/bin/sh"));
+    helper->setArguments({QStringLiteral("-c"), QString::fromLatin1(kScript), QStringLiteral("sh"), aplay});
+    helper->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(helper, &QProcess::readyReadStandardOutput, helper, [this] { lerRespostas(); });
+    QObject::connect(helper, &QProcess::finished, helper,
+                     [this] { logarUmaVez(QStringLiteral("o processo auxiliar de som terminou")); });
+    // The application's end would otherwise destroy it still running.
+    if (QCoreApplication::instance())
+        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, helper,
+                         [helper] { encerrar(helper); });
+    helper->start();
+    if (!helper->waitForStarted(2000)) {
+        logarUmaVez(QStringLiteral("o processo auxiliar de som não iniciou: %1").arg(helper->errorString()));
+        delete helper;
+        return;
+    }
+    m_helper = helper;
+}
+
 void SystemSoundPlayer::play(const QString& file)
 {
-    const QString aplay = QStandardPaths::findExecutable(QStringLiteral("aplay"));
-    // The operator hears the beep in its place, and nothing tells them why.
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
-        qCWarning(lcStation) << "sound file not found, beeping instead:" << file;
+    if (file.isEmpty()) {
         beep();
         return;
     }
-    if (aplay.isEmpty()) {
-        qCWarning(lcStation) << "aplay not found (package alsa-utils), beeping instead of" << file;
+    if (!QFileInfo(file).isFile() || file.contains(QLatin1Char('\n'))) {
+        falhou(QStringLiteral("arquivo de som inexistente: %1").arg(file));
+        return;
+    }
+    open();
+    if (!m_helper || m_helper->state() != QProcess::Running) {
         beep();
         return;
     }
-    QProcess process;
-    process.setProgram(aplay);
-    process.setArguments({QStringLiteral("-q"), file});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        qCWarning(lcStation) << "cannot start aplay, beeping instead of" << file;
-        beep();
-    }
+    m_helper->write(QFile::encodeName(file) + '\n');
 }
 
 void SystemSoundPlayer::beep()
 {
     QApplication::beep();
+}
+
+void SystemSoundPlayer::falhou(const QString& motivo)
+{
+    beep();
+    logarUmaVez(motivo);
+}
+
+void SystemSoundPlayer::logarUmaVez(const QString& motivo)
+{
+    if (m_motivosLogados.contains(motivo))
+        return;
+    m_motivosLogados.insert(motivo);
+    qCWarning(lcStation, "Som substituído pelo bipe: %s", qUtf8Printable(motivo));
+}
+
+void SystemSoundPlayer::lerRespostas()
+{
+    while (m_helper && m_helper->canReadLine()) {
+        const QString linha = QString::fromLocal8Bit(m_helper->readLine()).trimmed();
+        if (linha != QLatin1String("0"))
+            falhou(QStringLiteral("aplay não tocou o som: %1").arg(linha.mid(2)));
+    }
 }

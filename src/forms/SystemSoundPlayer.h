@@ -2,12 +2,35 @@
 
 #include "forms/SoundPlayer.h"
 
-// Plays WAV files with ALSA's aplay in a detached process (so the station never waits for it);
-// beeps when the file or aplay is missing. aplay's own complaints go to the null device.
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+class QProcess;
+
+// Plays WAV files through one helper started once (a shell that runs ALSA's aplay for each file
+// name it reads on its standard input), so a save never forks the station. Beeps when the file,
+// aplay or the helper is missing, or when aplay reports that the sound could not play; each
+// reason is logged once.
 class SystemSoundPlayer : public SoundPlayer {
 public:
+    SystemSoundPlayer() = default;
+    ~SystemSoundPlayer() override;
+    SystemSoundPlayer(const SystemSoundPlayer&) = delete;
+    SystemSoundPlayer& operator=(const SystemSoundPlayer&) = delete;
+
+    void open() override;
     void play(const QString& file) override;
 
 protected:
     virtual void beep();
+
+private:
+    void falhou(const QString& motivo);
+    void logarUmaVez(const QString& motivo);
+    void lerRespostas();
+
+    QPointer<QProcess> m_helper;
+    bool m_aberto = false;
+    QSet<QString> m_motivosLogados;
 };

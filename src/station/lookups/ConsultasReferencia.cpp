@@ -199,8 +199,13 @@ int ConsultasReferencia::utilizaPlanoArmazenagem() const
 
 bool ConsultasReferencia::RacaControlaClassificacao(int idRaca)
 {
+    const auto lida = m_racaControla.constFind(idRaca);
+    if (lida != m_racaControla.cend())
+        return *lida;
     Query query(m_connection, sqlRacaControlaClassificacao());
     query.bind(QStringLiteral("ID_RACA"), idRaca);
     query.exec();
-    return query.next() && query.value(0).toInt() == 1;
+    const bool controla = query.next() && query.value(0).toInt() == 1;
+    m_racaControla.insert(idRaca, controla);
+    return controla;
 }

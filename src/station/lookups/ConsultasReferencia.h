@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 
 class Connection;
@@ -44,9 +45,12 @@ public:
     // No row reads as 0.
     int utilizaPlanoArmazenagem() const;
 
-    // True only when the breed exists and controls the classification.
+    // True only when the breed exists and controls the classification. Read once per breed for
+    // the station's session: a breed's set-up is reference data, like the parameters read at the
+    // station's start.
     bool RacaControlaClassificacao(int idRaca);
 
 private:
     Connection& m_connection;
+    QHash<int, bool> m_racaControla;
 };

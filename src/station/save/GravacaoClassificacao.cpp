@@ -23,16 +23,44 @@ int numero(const QVariant& v)
     return v.isNull() ? 0 : v.toInt();
 }
 
-// An identifier looked up by the text shown; null when nothing is shown or nothing matches.
-QVariant resolver(Connection& c, const QString& tabela, const QString& coluna, const QString& comparada,
-                  const QVariant& valor, const QString& condicao = {})
+// An identifier looked up by the text shown: ConsultaValor's lookup.
+struct Resolucao {
+    QString tabela;
+    QString coluna;
+    QString comparada;
+    QVariant valor;
+    QString condicao;
+};
+
+// Every lookup in one round trip, each as ConsultaValor reads it (the first row); null where
+// nothing is shown or nothing matches. Tables, columns and conditions are constants; the texts are
+// bound.
+QList<QVariant> resolver(Connection& c, const QList<Resolucao>& resolucoes)
 {
-    if (vazio(valor))
-        return {};
-    const QVariant achado = ConsultaValor(c, tabela, coluna, comparada, valor, condicao);
-    if (vazio(achado))
-        return {};
-    return achado.toInt();
+    QString sql = QStringLiteral("SELECT ");
+    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
+        const Resolucao& r = resolucoes.at(i);
+        if (i > 0)
+            sql += QStringLiteral(",\n       ");
+        sql += QStringLiteral("(SELECT ") + r.coluna + QStringLiteral(" FROM ") + r.tabela +
+               QStringLiteral(" WHERE ") + r.comparada + QStringLiteral(" = :V") + QString::number(i);
+        if (!r.condicao.isEmpty())
+            sql += QStringLiteral(" AND (") + r.condicao + QLatin1Char(')');
+        sql += QStringLiteral(" LIMIT 1) V") + QString::number(i);
+    }
+    Query q(c, sql);
+    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
+        const QVariant& valor = resolucoes.at(i).valor;
+        q.bind(QStringLiteral("V") + QString::number(i), vazio(valor) ? QVariant() : valor);
+    }
+    q.exec();
+    QList<QVariant> ids;
+    const bool linha = q.next();
+    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
+        const QVariant achado = linha ? q.value(int(i)) : QVariant();
+        ids << (vazio(resolucoes.at(i).valor) || vazio(achado) ? QVariant() : QVariant(achado.toInt()));
+    }
+    return ids;
 }
 } // namespace
 
@@ -412,28 +440,41 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
     const bool campoEndereco = m_tela.campoEnderecoVisivel();
 
     // 1. The values shown, resolved.
-    QVariant qualidade;
-    if (p.utilizaClassAutoCarcaca() == 1)
-        qualidade = resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
-                             QStringLiteral("ID_QUALIDADE_CARCACA"), QStringLiteral("ID_CLASSIFICACAO"),
-                             cds.value(bandaB ? QStringLiteral("ID_CLASSIFICACAO_AUTO_B")
-                                              : QStringLiteral("ID_CLASSIFICACAO_AUTO")));
-    else
-        qualidade =
-            resolver(c, QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"), QStringLiteral("ID_QUALIDADE_CARCACA"),
-                     kDescricao, l.Q_Qualidade.valor(kDescricao));
-    QVariant especie =
-        resolver(c, QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kDescricao,
-                 l.Q_Especie.valor(kDescricao), QStringLiteral("ATIVO = 1"));
-    const QVariant destino =
-        resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"), QStringLiteral("ID_TIPIFICACAO_GADO"),
-                 kDescricao, l.Q_Tipificacao.valor(kDescricao));
-    const QVariant tipificacaoCarcaca =
-        resolver(c, QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"),
-                 kDescricao, l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1"));
+    const Resolucao porQualidade =
+        p.utilizaClassAutoCarcaca() == 1
+            ? Resolucao{QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
+                        QStringLiteral("ID_QUALIDADE_CARCACA"),
+                        QStringLiteral("ID_CLASSIFICACAO"),
+                        cds.value(bandaB ? QStringLiteral("ID_CLASSIFICACAO_AUTO_B")
+                                         : QStringLiteral("ID_CLASSIFICACAO_AUTO")),
+                        {}}
+            : Resolucao{QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
+                        QStringLiteral("ID_QUALIDADE_CARCACA"),
+                        kDescricao,
+                        l.Q_Qualidade.valor(kDescricao),
+                        {}};
+    const QList<QVariant> ids = resolver(
+        c, {porQualidade,
+            {QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kDescricao,
+             l.Q_Especie.valor(kDescricao), QStringLiteral("ATIVO = 1")},
+            {QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"),
+             QStringLiteral("ID_TIPIFICACAO_GADO"),
+             kDescricao,
+             l.Q_Tipificacao.valor(kDescricao),
+             {}},
+            {QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"),
+             kDescricao, l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1")},
+            {QStringLiteral("KOLMA_PEC.IDADE"),
+             QStringLiteral("ID_IDADE"),
+             kDescricao,
+             l.Q_Idade.valor(kDescricao),
+             {}}});
+    const QVariant qualidade = ids.at(0);
+    QVariant especie = ids.at(1);
+    const QVariant destino = ids.at(2);
+    const QVariant tipificacaoCarcaca = ids.at(3);
+    QVariant idade = ids.at(4);
     e.vEndereco = enderecoEscolhido ? enderecoEscolhido() : QVariant();
-    QVariant idade = resolver(c, QStringLiteral("KOLMA_PEC.IDADE"), QStringLiteral("ID_IDADE"), kDescricao,
-                              l.Q_Idade.valor(kDescricao));
 
     // 2. Position of the address.
     if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco) {
@@ -553,8 +594,9 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
         cds.setValue(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), e.vEndereco);
     } else {
         cds.setValue(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
-        cds.setValue(QStringLiteral("USUARIO_CLASS_BANDA_B"), UsuarioBanco(c));
-        cds.setValue(QStringLiteral("DATA_CLASS_BANDA_B"), DataHoraServidor(c));
+        const UsuarioDataHora agora = UsuarioEDataHoraServidor(c);
+        cds.setValue(QStringLiteral("USUARIO_CLASS_BANDA_B"), agora.usuario);
+        cds.setValue(QStringLiteral("DATA_CLASS_BANDA_B"), agora.dataHora);
         cds.setValue(QStringLiteral("ID_TIPIFICACAO_B"), destino);
         cds.setValue(QStringLiteral("ID_QUALIDADE_B"), qualidade);
         cds.setValue(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), e.vEndereco);

@@ -111,26 +111,22 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
 
 int VinculoPesagem::AtualizaPesagem(Connection& connection, const Classificacao& dados, int codigoEmpresa)
 {
-    Query total(connection, QStringLiteral(" Select c.peso1+c.peso2 peso_total \n"
-                                           "   from kolma_pec.carcaca_pesagem c \n"
-                                           "  where id_carcaca_pesagem = :id_carcaca_pesagem"));
-    total.bind(QStringLiteral("id_carcaca_pesagem"), dados.idCarcacaPesagem);
-    const double pesoTotal = peso(total.scalar());
-
-    int classe = 0;
-    if (pesoTotal > 0) {
-        Query busca(connection, QStringLiteral(" Select c.id_classificacao_pesagem\n"
-                                               "   from kolma_pec.classificacao_pesagem c\n"
-                                               "  where :peso_total between c.peso_inicial and c.peso_final\n"
-                                               "    and c.ativo = 1\n"
-                                               "    and c.id_especie_gado = :id_especie_gado\n"
-                                               "    and c.codigo_empresa = :codigo_empresa"));
-        busca.bind(QStringLiteral("peso_total"), pesoTotal);
-        busca.bind(QStringLiteral("id_especie_gado"), dados.idEspecie);
-        busca.bind(QStringLiteral("codigo_empresa"), codigoEmpresa);
-        const QVariant found = busca.scalar();
-        classe = found.isNull() ? 0 : found.toInt();
-    }
+    // The weighing's total and its weight class in one round trip: no class without a total.
+    Query busca(connection, QStringLiteral(" Select c.id_classificacao_pesagem\n"
+                                           "   from kolma_pec.classificacao_pesagem c,\n"
+                                           "        (Select p.peso1+p.peso2 peso_total\n"
+                                           "           from kolma_pec.carcaca_pesagem p\n"
+                                           "          where p.id_carcaca_pesagem = :id_carcaca_pesagem) t\n"
+                                           "  where t.peso_total > 0\n"
+                                           "    and t.peso_total between c.peso_inicial and c.peso_final\n"
+                                           "    and c.ativo = 1\n"
+                                           "    and c.id_especie_gado = :id_especie_gado\n"
+                                           "    and c.codigo_empresa = :codigo_empresa"));
+    busca.bind(QStringLiteral("id_carcaca_pesagem"), dados.idCarcacaPesagem);
+    busca.bind(QStringLiteral("id_especie_gado"), dados.idEspecie);
+    busca.bind(QStringLiteral("codigo_empresa"), codigoEmpresa);
+    const QVariant found = busca.scalar();
+    const int classe = found.isNull() ? 0 : found.toInt();
 
     const bool bandaB = dados.banda == QLatin1String("B");
     Query update(

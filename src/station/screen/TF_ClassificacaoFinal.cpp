@@ -3,6 +3,7 @@
 #include "addressing/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
+#include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
 #include "labels/AcoesEtiquetasEstacao.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
@@ -249,6 +250,7 @@ void TF_ClassificacaoFinal::FormShow()
     m_playerOkAtivo = QFileInfo::exists(m_playerOkArquivo);
     qCDebug(lcStation) << "sounds:" << m_playerOkArquivo << SoundFiles::erro();
     qCInfo(lcStation).noquote() << "station open on workstation" << m_estacao->estacaoTrabalho;
+    SoundPlayer::current().open();
 
     m_inicioConcluido = true;
     Q_EMIT inicioTerminado();
