@@ -211,6 +211,20 @@ BEGIN
        AND h.ponto_controle = 'FIN'
        AND (v_banda = 'AB' OR COALESCE(h.banda, 'AB') = v_banda);
 
+    -- A classification reversed before it went out is not sent. A hand-off a
+    -- sender holds is on its way already: skipped, not waited for (the line
+    -- never waits on the service).
+    UPDATE kolma_pec.envio_rastreabilidade e
+       SET situacao = 'X'
+     WHERE e.id_envio_rastreabilidade IN (
+               SELECT f.id_envio_rastreabilidade
+                 FROM kolma_pec.envio_rastreabilidade f
+                WHERE f.id_registro_abate = v_id
+                  AND f.situacao = 'P'
+                  AND f.tipo = 'C'
+                  AND (v_banda = 'AB' OR f.banda = 'AB' OR f.banda = v_banda)
+                  FOR UPDATE SKIP LOCKED);
+
     INSERT INTO kolma.log_kolma (usuario, data, form, action, observacao)
     VALUES (SESSION_USER, LOCALTIMESTAMP(0), 'PKG_REGISTRO_ABATE', 'ESTORNO',
             'ID_REGISTRO_ABATE:' || v_id || '; BANDA:' || v_banda);

@@ -93,3 +93,12 @@ CREATE INDEX ix_carcaca_pesagem_endereco_sem_peso1
 CREATE INDEX ix_carcaca_pesagem_endereco_sem_peso2
     ON kolma_pec.carcaca_pesagem (id_endereco_almoxarifado)
  WHERE COALESCE(peso2, 0) = 0;
+
+-- The senders' queue: only waiting hand-offs, in order; the reversal finds a
+-- record's waiting hand-offs.
+CREATE INDEX ix_envio_rastreabilidade_pendente
+    ON kolma_pec.envio_rastreabilidade (id_envio_rastreabilidade)
+ WHERE situacao = 'P';
+CREATE INDEX ix_envio_rastreabilidade_registro
+    ON kolma_pec.envio_rastreabilidade (id_registro_abate)
+ WHERE situacao = 'P';

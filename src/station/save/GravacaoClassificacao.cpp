@@ -101,6 +101,9 @@ void GravacaoClassificacao::B_GravaClick()
     try {
         if (!leituras())
             return;
+    } catch (const SilentAbort&) {
+        // The automatic grading of the save's own lookup told its failure and stopped the save.
+        return;
     } catch (const AppError& erro) {
         // A reading that failed (no number, no database) stops like a refused check.
         m_tela.alerta(textoFalha(erro), 12);
@@ -130,6 +133,9 @@ void GravacaoClassificacao::B_GravaClick()
             // the save's work with it.
             if (!c.inTransaction())
                 throw DbError(DbError::connectionLostText(), DbError::Kind::Connection);
+            // What must follow the commit is written by it: a rolled-back save leaves none.
+            if (registraEnvio && !m_recusadoPorOutraEstacao)
+                registraEnvio();
             confirmando = true;
             c.commit();
         } catch (const AppError& erro) {
@@ -141,8 +147,16 @@ void GravacaoClassificacao::B_GravaClick()
         }
     }
     if (e.vConfirmaTransacao) {
-        if (enviaRastreabilidade && !m_recusadoPorOutraEstacao)
-            enviaRastreabilidade();
+        if (enviaRastreabilidade && !m_recusadoPorOutraEstacao) {
+            // A configuration or data failure of the hand-off: the save stands, the rest of the
+            // sequence (chamber panel, labels, reset) does not run.
+            try {
+                enviaRastreabilidade();
+            } catch (const AppError& erro) {
+                m_tela.alerta(erro.message(), 12);
+                return;
+            }
+        }
         if (!m_tela.textoEndereco().isEmpty() && atualizaPainelCamara)
             atualizaPainelCamara();
         const ParametrosClassificacao& p = e.Q_Parametros;

@@ -13,6 +13,7 @@
 #include "station/screen/InicioEstacao.h"
 #include "station/screen/ListasTela.h"
 #include "station/screen/PainelOcorrencias.h"
+#include "station/screen/RastreabilidadeEstacao.h"
 #include "station/screen/TelaGravacaoClassificacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 
@@ -119,6 +120,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_ocorrencias = new PainelOcorrencias(*this, m_gravacao->ocorrencias);
     m_inicio = std::make_unique<InicioEstacao>(*this);
     m_enderecamentoEstacao = std::make_unique<EnderecamentoEstacao>(*this);
+    m_rastreabilidade = std::make_unique<RastreabilidadeEstacao>(*this);
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -242,6 +244,11 @@ void TF_ClassificacaoFinal::FormShow()
 {
     m_inicioPendente = false;
     m_inicio->executar();
+    try {
+        m_rastreabilidade->iniciar();
+    } catch (const AppError& error) {
+        mostrarErro(error.message());
+    }
 
     // The graphics list of the label printers is reopened by the graphics upload.
     m_playerOkArquivo = SoundFiles::ok();
@@ -450,6 +457,7 @@ void TF_ClassificacaoFinal::FormClose()
     m_timer2->stop();
     m_etiquetas->liberar();
     ReaderPortConfigurator().fecharLeitor(*m_comPortLeitor);
+    m_rastreabilidade->encerrar();
 }
 
 // --- Quality occurrences ----------------------------------------------------------------------
