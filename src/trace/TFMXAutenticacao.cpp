@@ -1,0 +1,56 @@
+#include "trace/TFMXAutenticacao.h"
+
+#include "data/Query.h"
+
+TFMXAutenticacao::TFMXAutenticacao(Connection& ASQLConnection, int ACodigoEmpresa, const QString& ANomeAPI,
+                                   int AIDAPI)
+    : FSQLConnection(&ASQLConnection)
+{
+    {
+        Query q(ASQLConnection,
+                QStringLiteral("SELECT CGC FROM KOLMA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+        q.bind(QStringLiteral("CODIGO_EMPRESA"), ACodigoEmpresa);
+        q.exec();
+        FCNPJ = limparCnpj(q.next() ? q.value(0).toString() : QString());
+    }
+    Query q(ASQLConnection, QStringLiteral("SELECT USUARIO, SENHA, URL FROM KOLMA_MAT.INTEGRACAO_API "
+                                           "WHERE Upper(NOME) = :NOME AND :ID_INTEGRACAO_API = 0 "
+                                           "UNION ALL "
+                                           "SELECT USUARIO, SENHA, URL FROM KOLMA_MAT.INTEGRACAO_API "
+                                           "WHERE ID_INTEGRACAO_API = :ID_INTEGRACAO_API"));
+    q.bind(QStringLiteral("NOME"), ANomeAPI);
+    q.bind(QStringLiteral("ID_INTEGRACAO_API"), AIDAPI);
+    q.exec();
+    if (q.next()) {
+        FEMAIL = q.value(0).toString();
+        FSENHA = q.value(1).toString();
+        FBASEURL = q.value(2).toString();
+    }
+    separarUrl(FBASEURL, FHOST, FPORTA);
+}
+
+QString TFMXAutenticacao::limparCnpj(QString cgc)
+{
+    cgc.remove(QLatin1Char('/'));
+    cgc.remove(QLatin1Char('-'));
+    cgc.remove(QLatin1Char('.'));
+    return cgc;
+}
+
+void TFMXAutenticacao::separarUrl(const QString& url, QString& host, QString& porta)
+{
+    host.clear();
+    porta.clear();
+    if (url.trimmed().isEmpty())
+        return;
+    // Without "//" the rest starts at the URL's second character.
+    const qsizetype barras = url.indexOf(QLatin1String("//"));
+    const QString resto = url.mid(barras + 2);
+    const qsizetype doisPontos = resto.indexOf(QLatin1Char(':'));
+    if (doisPontos < 0) {
+        host = resto;
+        return;
+    }
+    host = resto.left(doisPontos);
+    porta = resto.mid(doisPontos + 1, 10);
+}
