@@ -29,8 +29,11 @@
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderPacket.h"
 #include "station/save/GravacaoClassificacao.h"
+#include "station/save/RastreabilidadeGravacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
+#include "trace/EnvioEcoTrace.h"
+#include "trace/EnvioEmSegundoPlano.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -255,6 +258,11 @@ struct Estacao {
     std::unique_ptr<EstacaoClassificacao> e;
     std::unique_ptr<GravacaoClassificacao> gravacao;
     std::unique_ptr<ImpressaoEtiquetasEstacao> etiquetas;
+    // With --handoff: the save queues its requests and checks them after the commit, as the
+    // screen wires it; the sender runs on its own thread and sessions, as at a station.
+    std::unique_ptr<RastreabilidadeGravacao> rastreabilidade;
+    std::unique_ptr<EnvioEmSegundoPlano> remetente;
+    std::function<void()> aposCommit;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     QString data;
     QElapsedTimer relogio;                // from the packet
@@ -265,7 +273,7 @@ struct Estacao {
     QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
     QMap<QString, qint64> bytesPorta;
 
-    explicit Estacao(const QString& banco)
+    explicit Estacao(const QString& banco, const QString& urlServico = {})
     {
         qputenv("ClientName", "ESTACAO01");
         mapearPortas();
@@ -312,8 +320,29 @@ struct Estacao {
                                                 e->cdsParametroBalanca.porta2());
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
+        if (!urlServico.isEmpty()) {
+            Query url(c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
+            url.bind(QStringLiteral("URL"), urlServico);
+            url.exec();
+            rastreabilidade =
+                std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
+            rastreabilidade->abrirTestaMetodo();
+            aposCommit = gravacao->enviaRastreabilidade;
+            RemetenteRastreabilidade::Configuracao configuracao;
+            configuracao.login = c.login();
+            configuracao.estacao = QStringLiteral("ESTACAO01");
+            remetente = std::make_unique<EnvioEmSegundoPlano>(
+                configuracao, [] { return std::make_unique<EnvioEcoTrace>(); });
+            rastreabilidade->acordarRemetente = [this] { remetente->acordar(); };
+            remetente->iniciar();
+        }
     }
-    ~Estacao() { Global_Library = nullptr; }
+    ~Estacao()
+    {
+        remetente.reset();
+        rastreabilidade.reset();
+        Global_Library = nullptr;
+    }
     Connection& conexao() { return library.DBXConnection; }
 
     // The installation settings of this process: those in force, with LPT1 and LPT2 on files.
@@ -359,6 +388,8 @@ struct Estacao {
         gravacao->enviaRastreabilidade = [&] {
             commitNs = relogio.nsecsElapsed();
             comandos = c.statementCount() - antes;
+            if (aposCommit)
+                aposCommit();
         };
         commitNs = -1;
         ultimoByteNs = -1;
@@ -386,10 +417,10 @@ struct Estacao {
     }
 };
 
-int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
+int umaEstacao(const QString& banco, int n, bool fimDoDia, const QString& urlServico, QTextStream& out)
 {
     prepararPlanta(banco, n, fimDoDia, out);
-    Estacao estacao(banco);
+    Estacao estacao(banco, urlServico);
     Connection& c = estacao.conexao();
 
     // One round trip: a prepared statement that does nothing.
@@ -491,6 +522,16 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, QTextStream& out)
         << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99)) << " ms\n";
     out << "lists after a save (all of them): median " << ms(percentil(listas, 0.5)) << " ms, p99 "
         << ms(percentil(listas, 0.99)) << " ms\n";
+    if (estacao.remetente) {
+        // What the sender had done by the end of the saves (it keeps its pace, not the line's).
+        Query fila(c, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SITUACAO = 'E' THEN 1 ELSE 0 END), 0),\n"
+                                     "       COALESCE(SUM(CASE WHEN SITUACAO = 'P' THEN 1 ELSE 0 END), 0)\n"
+                                     "  FROM KOLMA_PEC.ENVIO_RASTREABILIDADE"));
+        fila.exec();
+        fila.next();
+        out << "hand-off (" << urlServico << "): requests sent by the end of the saves " << fila.value(0).toInt()
+            << ", waiting " << fila.value(1).toInt() << "\n";
+    }
     out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
     return recusas == 0 ? 0 : 1;
 }
@@ -606,7 +647,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] | DBNAME --stations K [--seconds S] "
+        out << "usage: bench_save DBNAME [N] [--end-of-day] [--handoff URL] | DBNAME --stations K [--seconds S] "
                "[--end-of-day]\n";
         return 2;
     }
@@ -617,11 +658,15 @@ int main(int argc, char** argv)
     int filho = -1;
     qint64 inicio = 0;
     bool fimDoDia = false;
+    QString urlServico;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const QString valor = i + 1 < args.size() ? args.at(i + 1) : QString();
         if (a == QLatin1String("--end-of-day")) {
             fimDoDia = true;
+        } else if (a == QLatin1String("--handoff")) {
+            urlServico = valor;
+            ++i;
         } else if (a == QLatin1String("--stations")) {
             estacoes = valor.toInt();
             ++i;
@@ -643,7 +688,7 @@ int main(int argc, char** argv)
             return estacaoRitmada(banco, filho, estacoes, segundos, inicio, out);
         if (estacoes > 0)
             return variasEstacoes(app.applicationFilePath(), banco, estacoes, segundos, fimDoDia, out);
-        return umaEstacao(banco, n, fimDoDia, out);
+        return umaEstacao(banco, n, fimDoDia, urlServico, out);
     } catch (const std::exception& erro) {
         out << "bench_save: " << erro.what() << "\n";
         return 1;

@@ -14,10 +14,16 @@
 #include "support/ModalWatcher.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
+#include "trace/EnvioEcoTrace.h"
 #include "trace/EnvioEmSegundoPlano.h"
 #include "trace/FilaRastreabilidade.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +45,8 @@ const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
                            QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
                            QStringLiteral("kolma_pec.envio_rastreabilidade"),
                            QStringLiteral("kolma_mat.integracao_api"),
-                           QStringLiteral("kolma_mat.integracao_log")};
+                           QStringLiteral("kolma_mat.integracao_log"),
+                           QStringLiteral("kolma_pec.lote_abate")};
 
 // The service as the stations' senders see it: what it received, by whom, and whether it answers.
 struct Servico {
@@ -109,6 +116,69 @@ private:
     QString m_nome;
 };
 
+// A fake service as a process on 127.0.0.1: its port, its record of requests, its mode.
+class Simulador {
+public:
+    Simulador(const QString& pasta, const QString& servico, const QString& usuario) : m_base(pasta + QLatin1Char('/') + servico)
+    {
+        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_processo.start(QStringLiteral(KOLMA_SERVICE_SIM),
+                         {QStringLiteral("--service"), servico, QStringLiteral("--user"), usuario,
+                          QStringLiteral("--password-file"), pasta + QStringLiteral("/senha"),
+                          QStringLiteral("--cnpj"), QStringLiteral("12345678000195"), QStringLiteral("--port-file"),
+                          m_base + QStringLiteral(".porta"), QStringLiteral("--record"),
+                          m_base + QStringLiteral(".registro"), QStringLiteral("--control"),
+                          m_base + QStringLiteral(".modo"), QStringLiteral("--grading-id"), QStringLiteral("3")});
+        if (!m_processo.waitForStarted(5000) ||
+            !QTest::qWaitFor([this] { return QFile::exists(m_base + QStringLiteral(".porta")); }, 5000))
+            qFatal("the service simulator did not start");
+        QFile f(m_base + QStringLiteral(".porta"));
+        f.open(QIODevice::ReadOnly);
+        porta = f.readAll().trimmed().toUInt();
+    }
+    ~Simulador()
+    {
+        m_processo.kill();
+        m_processo.waitForFinished(3000);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta); }
+    // Read by the simulator from its control file within 100 ms.
+    void modo(const QString& linha)
+    {
+        QFile f(m_base + QStringLiteral(".modo"));
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(linha.toUtf8() + '\n');
+        f.close();
+        QTest::qWait(300);
+    }
+    void limpar() { QFile::remove(m_base + QStringLiteral(".registro")); }
+    // The requests to a resource (not the logins), in arrival order.
+    QList<QJsonObject> pedidos(const QString& recurso) const
+    {
+        QList<QJsonObject> lista;
+        QFile f(m_base + QStringLiteral(".registro"));
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& linha : f.readAll().split('\n')) {
+                const QJsonObject o = QJsonDocument::fromJson(linha).object();
+                if (o.value(QStringLiteral("path")).toString().endsWith(recurso))
+                    lista << o;
+            }
+        }
+        return lista;
+    }
+
+    quint16 porta = 0;
+
+private:
+    QString m_base;
+    QProcess m_processo;
+};
+
+QJsonObject corpo(const QJsonObject& pedido)
+{
+    return QJsonDocument::fromJson(pedido.value(QStringLiteral("body")).toString().toUtf8()).object();
+}
+
 // The grading service's answers, as the client would hand them over.
 class ConsultaDupla : public QualidadeIA::Consulta {
 public:
@@ -145,6 +215,9 @@ class TestHandoff : public QObject {
     std::shared_ptr<std::atomic<int>> demoraIA = std::make_shared<std::atomic<int>>(0);
     QStringList mensagens;
     int etiquetas = 0;
+    std::unique_ptr<Simulador> ecotrace;
+    std::unique_ptr<Simulador> grading;
+    bool servicoReal = false; // the station's own client against the simulators
 
     RemetenteRastreabilidade::Configuracao rapido(const QString& estacao = QStringLiteral("TESTE")) const
     {
@@ -168,10 +241,12 @@ class TestHandoff : public QObject {
         library->SetEmpresa(empresa);
         auto form = std::make_unique<TF_ClassificacaoFinal>();
         form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        RastreabilidadeEstacao::Fabricas f;
-        f.envio = fabrica(servico, QString::fromLatin1(estacaoTrabalho));
-        f.qualidade = [this] { return std::make_unique<ConsultaDupla>(demoraIA, respostaIA); };
-        form->rastreabilidade().setFabricas(f);
+        if (!servicoReal) {
+            RastreabilidadeEstacao::Fabricas f;
+            f.envio = fabrica(servico, QString::fromLatin1(estacaoTrabalho));
+            f.qualidade = [this] { return std::make_unique<ConsultaDupla>(demoraIA, respostaIA); };
+            form->rastreabilidade().setFabricas(f);
+        }
         form->rastreabilidade().setConfiguracaoRemetente(rapido());
         form->show();
         if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
@@ -246,8 +321,23 @@ private Q_SLOTS:
         qputenv("TMPDIR", QFile::encodeName(temp.path()));
         plant = std::make_unique<TestPlant>();
         library = plant->openLibrary();
-        plant->keepTables(kTabelas);
         hoje = consulta(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
+        const QString senha = TestPlant::randomPassword(20);
+        QFile f(temp.path() + QStringLiteral("/senha"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(senha.toUtf8());
+        f.close();
+        ecotrace = std::make_unique<Simulador>(temp.path(), QStringLiteral("ecotrace"),
+                                               QStringLiteral("integracao@frigodemo.com.br"));
+        grading = std::make_unique<Simulador>(temp.path(), QStringLiteral("grading"),
+                                              QStringLiteral("classificador@frigodemo.com.br"));
+        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = :senha"),
+                    {{QStringLiteral("senha"), senha}});
+        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 1"),
+                    {{QStringLiteral("url"), ecotrace->url()}});
+        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 2"),
+                    {{QStringLiteral("url"), grading->url()}});
+        plant->keepTables(kTabelas);
     }
     void init()
     {
@@ -256,6 +346,11 @@ private Q_SLOTS:
         respostaIA.clear();
         *demoraIA = 0;
         etiquetas = 0;
+        servicoReal = false;
+        ecotrace->modo(QStringLiteral("ok"));
+        grading->modo(QStringLiteral("ok"));
+        ecotrace->limpar();
+        grading->limpar();
         // Saves in any order, without the address (not what these tests look at).
         plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                    "utiliza_end_class_final = 0"));
@@ -267,6 +362,8 @@ private Q_SLOTS:
     }
     void cleanupTestCase()
     {
+        ecotrace.reset();
+        grading.reset();
         Global_Library = nullptr;
         library.reset();
         plant.reset();
@@ -533,6 +630,154 @@ private Q_SLOTS:
         servico->foraDoAr = false;
         QTRY_COMPARE(form->lblEnviosPendentes->text(), RastreabilidadeEstacao::textoPendentes(0));
         QVERIFY(!form->lblEnviosPendentes->property("aviso").toBool());
+    }
+
+    // --- The station's own client against the fake services -----------------------------------
+
+    void serviceGetsEachHalfWithItsIdentifier()
+    {
+        servicoReal = true;
+        auto form = tela(1);
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0109{hoje}B"));
+        QCOMPARE(mensagens, QStringList());
+        QCOMPARE(etiquetas, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 10000);
+        const QList<QJsonObject> pedidos = ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"));
+        QCOMPARE(pedidos.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(pedidos[i].value(QStringLiteral("violations")).toArray().size(), 0);
+            const QJsonObject c = corpo(pedidos[i]);
+            QCOMPARE(c.value(QStringLiteral("in_nr_banda")).toInt(), i + 1);
+            QCOMPARE(c.value(QStringLiteral("in_dif")).toString(), QStringLiteral("N"));
+            QCOMPARE(c.value(QStringLiteral("in_cod_barra_ind")).toString(), QStringLiteral("R0000000000009"));
+        }
+        QCOMPARE(consulta(QStringLiteral("SELECT string_agg(situacao || ':' || identificador, ' | ' "
+                                         "ORDER BY id_integracao_log) FROM kolma_mat.integracao_log")),
+                 consulta(QStringLiteral(
+                     "SELECT 'Executada:Lote ' || o || ' - Sequêncial 9 - Banda 1 | Executada:Lote ' || o || "
+                     "' - Sequêncial 9 - Banda 2' FROM (SELECT oc.id_ordem_compra_gado || '-' || l.sequencia o "
+                     "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate "
+                     "JOIN kolma_pec.ordem_compra_gado oc ON oc.id_ordem_compra_gado = l.id_ordem_compra_gado "
+                     "WHERE r.id_registro_abate = 9) x")));
+    }
+
+    void difStationInModeTwoSendsTheRescueWeight()
+    {
+        servicoReal = true;
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"));
+        auto form = tela(1, "DIF01");
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0110{hoje}A"));
+        QCOMPARE(mensagens, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 10000);
+        const QList<QJsonObject> classificacao = ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"));
+        QCOMPARE(classificacao.size(), 1);
+        QCOMPARE(corpo(classificacao[0]).value(QStringLiteral("in_dif")).toString(), QStringLiteral("S"));
+        QCOMPARE(corpo(classificacao[0]).value(QStringLiteral("in_peso")).toDouble(), -1.0);
+        const QList<QJsonObject> peso = ecotrace->pedidos(QStringLiteral("/AtualizaPesoResgate"));
+        QCOMPARE(peso.size(), 1);
+        QCOMPARE(peso[0].value(QStringLiteral("violations")).toArray().size(), 0);
+        QCOMPARE(corpo(peso[0]).value(QStringLiteral("in_nr_banda")).toInt(), 1);
+        QCOMPARE(corpo(peso[0]).value(QStringLiteral("in_peso")).toDouble(),
+                 plant->scalar(QStringLiteral("SELECT cp.peso1 FROM kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem cp "
+                                              "ON cp.id_carcaca_pesagem = r.id_carcaca_pesagem WHERE r.id_registro_abate = 10"))
+                     .toDouble());
+        QCOMPARE(consulta(QStringLiteral("SELECT identificador FROM kolma_mat.integracao_log "
+                                         "ORDER BY id_integracao_log DESC LIMIT 1")),
+                 consulta(QStringLiteral("SELECT 'Lote ' || l.numero_lote || ' - Banda 1 e 2 - Sequência 10' "
+                                         "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l "
+                                         "ON l.id_lote_abate = r.id_lote_abate WHERE r.id_registro_abate = 10")));
+    }
+
+    void portWithAPathStopsTheSequenceAfterTheCommit()
+    {
+        servicoReal = true;
+        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = 'http://127.0.0.1:3000/api' "
+                                   "WHERE id_integracao_api = 1"));
+        auto form = tela(1);
+        auto watcher = observar();
+        gravar(*form, QStringLiteral("0109{hoje}B"));
+        QCOMPARE(mensagens, QStringList{EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api"))});
+        QCOMPARE(etiquetas, 0);
+        QCOMPARE(consulta(QStringLiteral("SELECT classificado_banda_b FROM kolma_pec.registro_abate "
+                                         "WHERE id_registro_abate = 9")),
+                 QStringLiteral("1"));
+        // The sender cannot send it either; it waits, with the reason, for the registry to be mended.
+        QTRY_VERIFY(plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                        .toInt() >= 1);
+        QCOMPARE(pendentesNaFila(), 2);
+        QCOMPARE(consulta(QStringLiteral("SELECT ultima_falha FROM kolma_pec.envio_rastreabilidade "
+                                         "WHERE tentativas > 0 LIMIT 1")),
+                 EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api")));
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(), 0);
+    }
+
+    void serviceBackAfterAnOutageGetsEverythingOnceInOrder()
+    {
+        const QStringList esperado = enfileirarCinquenta();
+        ecotrace->modo(QStringLiteral("refuse"));
+        EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
+        remetente.iniciar();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade")).toInt() >= 2,
+            15000);
+        QCOMPARE(pendentesNaFila(), 50);
+        ecotrace->modo(QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 60000);
+        QVERIFY(remetente.parar());
+        QStringList recebidos;
+        for (const QJsonObject& p : ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"))) {
+            const QJsonObject c = corpo(p);
+            recebidos << QStringLiteral("%1/%2/C")
+                             .arg(c.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
+                             .arg(c.value(QStringLiteral("in_nr_banda")).toInt());
+        }
+        QCOMPARE(recebidos, esperado);
+        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
+                                              "WHERE situacao = 'Executada'"))
+                     .toInt(),
+                 50);
+    }
+
+    void gradingServiceAnswers_data()
+    {
+        QTest::addColumn<QString>("modo");
+        QTest::addColumn<QString>("qualidade");
+        QTest::addColumn<QString>("mensagem");
+        const QString inicio = QStringLiteral("Atenção! Falha ao obter a Qualidade Automática! Verifique a "
+                                              "integração 2 - CLASSIFICACAO AUTOMATICA");
+        QTest::newRow("gradingId 3") << QStringLiteral("ok") << QStringLiteral("PADRAO") << QString();
+        QTest::newRow("code true") << QStringLiteral("grading-fail") << QString()
+                                   << inicio + QStringLiteral(" Erro: Carcaça não classificada");
+        QTest::newRow("no data") << QStringLiteral("no-data") << QString()
+                                 << inicio + QStringLiteral("Erro: Bloco Data não encontrado.");
+        // The service down and a default quality: selected without a word.
+        QTest::newRow("service down") << QStringLiteral("refuse") << QStringLiteral("SUPERIOR") << QString();
+    }
+    void gradingServiceAnswers()
+    {
+        QFETCH(QString, modo);
+        QFETCH(QString, qualidade);
+        QFETCH(QString, mensagem);
+        servicoReal = true;
+        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = 2 WHERE codigo_empresa = 2"));
+        grading->modo(modo);
+        auto form = tela(2);
+        auto watcher = observar();
+        form->EditCracha->setText(QStringLiteral("0106"));
+        form->LocalizaRegistroAbate();
+        QCOMPARE(mensagens, mensagem.isEmpty() ? QStringList() : QStringList{mensagem});
+        ListaDados& q = form->estacao().listas.Q_Qualidade;
+        QCOMPARE(q.ativa() ? q.valor(QStringLiteral("DESCRICAO")).toString() : QString(), qualidade);
+        if (modo != QLatin1String("refuse")) {
+            const QList<QJsonObject> pedidos = grading->pedidos(QStringLiteral("/grading/sequence"));
+            QCOMPARE(pedidos.size(), 1);
+            QCOMPARE(pedidos[0].value(QStringLiteral("query")).toString(),
+                     QStringLiteral("sequenceNr=0106&sideNr=2&slaughterDt=") +
+                         QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        }
+        grading->modo(QStringLiteral("ok"));
     }
 
     // --- Automatic grading ----------------------------------------------------------------------

@@ -128,6 +128,8 @@ RemetenteRastreabilidade::Passo RemetenteRastreabilidade::enviarUm()
         r = m_envio->envia(m_trabalho->DBXConnection, *envio);
     } catch (const AppError& falha) {
         r = {EnvioRastreabilidade::Resultado::NaoEnviado, falha.message()};
+    } catch (const std::exception& falha) {
+        r = {EnvioRastreabilidade::Resultado::NaoEnviado, QString::fromUtf8(falha.what())};
     }
     try {
         if (r.resultado == EnvioRastreabilidade::Resultado::Enviado)

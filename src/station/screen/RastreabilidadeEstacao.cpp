@@ -3,8 +3,10 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "forms/TF_Mensagem7.h"
+#include "station/save/ConsultaQualidadeEcoTrace.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
+#include "trace/EnvioEcoTrace.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -14,6 +16,8 @@
 RastreabilidadeEstacao::RastreabilidadeEstacao(TF_ClassificacaoFinal& form) : m_form(form)
 {
     m_form.gravacao().classificacaoAutomaticaIA = [this] { QualidadeAutomaticaIA(); };
+    m_fabricas.envio = [] { return std::make_unique<EnvioEcoTrace>(); };
+    m_fabricas.qualidade = [] { return std::make_unique<ConsultaQualidadeEcoTrace>(); };
 }
 
 RastreabilidadeEstacao::~RastreabilidadeEstacao()
@@ -33,7 +37,7 @@ void RastreabilidadeEstacao::iniciar()
     if (!m_gravacao) {
         std::unique_ptr<EnvioRastreabilidade> conferencia = m_fabricas.envio ? m_fabricas.envio() : nullptr;
         if (!conferencia)
-            return; // no client in this build: the save hands nothing off
+            return;
         m_gravacao = std::make_unique<RastreabilidadeGravacao>(m_form.gravacao(), e, std::move(conferencia));
         m_gravacao->acordarRemetente = [this] {
             if (m_remetente)
