@@ -110,8 +110,30 @@ rm -f "$work/printer2.port"
 "$root/build/bin/kolma-printer-sim" --port 0 --port-file "$work/printer2.port" \
     --out "$work/printers/LPT2.zpl" --control "$work/printers/LPT2.mode" >"$work/printer-sim.log" 2>&1 &
 printer_sim=$!
-trap 'kill "$reader_sim" "$printer_sim" 2>/dev/null || true' EXIT
+# The traceability service and the automatic grading service: fakes on 127.0.0.1 at the ports
+# the demo plant's registry names (INTEGRACAO_API), checking every request against the contract
+# and recording it (without passwords or tokens) in .work/services/*.log. A mode line in
+# .work/services/ecotrace.mode (or grading.mode) changes what they answer: refuse-login, error,
+# error-plain, garbage, stall, "refuse 5000" (refuse connections for 5 s), ok; see
+# tools/service-sim/main.cpp.
+mkdir -p "$work/services"
+services_pids=()
+for svc in ecotrace:18080:integracao@frigodemo.com.br grading:18081:classificador@frigodemo.com.br; do
+    IFS=: read -r name svc_port user <<<"$svc"
+    [ -s "$work/services/$name.mode" ] || echo ok >"$work/services/$name.mode"
+    rm -f "$work/services/$name.port"
+    "$root/build/bin/kolma-service-sim" --service "$name" --port "$svc_port" --user "$user" \
+        --password-file "$work/secrets/demo_password" --cnpj 12345678000195 --grading-id 3 --grading-name PADRAO \
+        --port-file "$work/services/$name.port" --control "$work/services/$name.mode" \
+        --record "$work/services/$name.log" >"$work/services/$name-sim.log" 2>&1 &
+    services_pids+=($!)
+done
+trap 'kill "$reader_sim" "$printer_sim" "${services_pids[@]}" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -s "$work/reader.path" ] && [ -s "$work/printer2.port" ] && break; sleep 0.1; done
+for name in ecotrace grading; do
+    for _ in $(seq 30); do [ -s "$work/services/$name.port" ] && break; sleep 0.1; done
+    [ -s "$work/services/$name.port" ] || echo "The fake $name service did not start: see $work/services/$name-sim.log" >&2
+done
 reader_device="$(cat "$work/reader.path")"
 printer2_port="$(cat "$work/printer2.port")"
 

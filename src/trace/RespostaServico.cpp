@@ -70,9 +70,42 @@ QJsonObject RespostaServico::objeto(const QString& answer)
     return doc.object();
 }
 
+QString RespostaServico::textoJsonMinimo(const QString& texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar c : texto) {
+        switch (c.unicode()) {
+        case u'"':
+            out += QLatin1String("\\\"");
+            break;
+        case u'\\':
+            out += QLatin1String("\\\\");
+            break;
+        case u'\n':
+            out += QLatin1String("\\n");
+            break;
+        case u'\r':
+            out += QLatin1String("\\r");
+            break;
+        case u'\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+            break;
+        }
+    }
+    return out;
+}
+
 QString RespostaServico::envelopeFalha(const QString& mensagem)
 {
-    return QStringLiteral("{\"msg\":\"") + mensagem + QStringLiteral("\",\"success\":false}");
+    return QStringLiteral("{\"msg\":\"") + textoJsonMinimo(mensagem) +
+           QStringLiteral("\",\"success\":false}");
 }
 
 QString RespostaServico::token(const QString& answer)

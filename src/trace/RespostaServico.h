@@ -17,8 +17,11 @@ public:
     // The same, failing with the JSON reader's message.
     static QJsonObject objeto(const QString& answer);
 
-    // The failure envelope {"msg":"m","success":false}; m as it stands (not escaped).
+    // The failure envelope {"msg":"m","success":false}. Quotes, backslashes and control
+    // characters of m are escaped (anything else stands as it is), so that the log can read its
+    // own envelope back whatever the message says.
     static QString envelopeFalha(const QString& mensagem);
+    static QString textoJsonMinimo(const QString& texto);
 
     // The token of a login answer; fails when the answer is not an object or has no text "token".
     static QString token(const QString& answer);

@@ -74,8 +74,14 @@ TFMXRecursosAPI& TFMXEcoTrace::recursos() const
 void TFMXEcoTrace::guardarSegredo(const QString& segredo)
 {
     // Very short values would blank ordinary words; the service's passwords and tokens are longer.
-    if (segredo.size() >= 4 && !FSegredos.contains(segredo))
-        FSegredos << segredo;
+    if (segredo.size() < 4)
+        return;
+    // Also as the login body carries it, should a service repeat that body.
+    const QString escrito = JsonWriter::quoted(segredo).mid(1).chopped(1);
+    for (const QString& forma : {segredo, escrito}) {
+        if (!FSegredos.contains(forma))
+            FSegredos << forma;
+    }
 }
 
 QString TFMXEcoTrace::semSegredos(QString texto) const
@@ -275,7 +281,8 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO()
         }
         GravaLogIntegracao(
             QStringLiteral("Não foi possível autenticar o serviço. Verifique as credenciais cadastradas. "),
-            QStringLiteral("{\"msg\": \"%1\", \"success\": false}").arg(semSegredos(mensagem)));
+            QStringLiteral("{\"msg\": \"%1\", \"success\": false}")
+                .arg(RespostaServico::textoJsonMinimo(semSegredos(mensagem))));
     }
     if (!respondeu || resposta.isEmpty())
         return {};
@@ -430,7 +437,8 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(CachedDataSet* ADat
         FMetodo = "POST";
         payload = RegistroParaJSON(ADataSet, MapeamentoDadosParaJSON::MapeamentoCorrelacionamento());
     } catch (const AppError& e) {
-        GravaLogIntegracao(semJson, QStringLiteral("{\"msg\":\"") + semSegredos(e.message()) +
+        GravaLogIntegracao(semJson, QStringLiteral("{\"msg\":\"") +
+                                        RespostaServico::textoJsonMinimo(semSegredos(e.message())) +
                                         QStringLiteral("\",\"success\":\"false\"}"));
         return false;
     }
