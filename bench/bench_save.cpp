@@ -214,6 +214,8 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, QTextStre
     exec(QStringLiteral(
         "DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
         "AND cracha LIKE '5%'"));
+    // The hand-off queue of earlier runs (their records are gone).
+    exec(QStringLiteral("DELETE FROM kolma_pec.envio_rastreabilidade"));
     exec(QStringLiteral(
              "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
              "id_lote_abate, "
@@ -321,7 +323,8 @@ struct Estacao {
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
         if (!urlServico.isEmpty()) {
-            Query url(c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
+            Query url(
+                c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
             url.bind(QStringLiteral("URL"), urlServico);
             url.exec();
             rastreabilidade =
@@ -529,8 +532,8 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, const QString& urlSer
                                      "  FROM KOLMA_PEC.ENVIO_RASTREABILIDADE"));
         fila.exec();
         fila.next();
-        out << "hand-off (" << urlServico << "): requests sent by the end of the saves " << fila.value(0).toInt()
-            << ", waiting " << fila.value(1).toInt() << "\n";
+        out << "hand-off (" << urlServico << "): requests sent by the end of the saves "
+            << fila.value(0).toInt() << ", waiting " << fila.value(1).toInt() << "\n";
     }
     out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
     return recusas == 0 ? 0 : 1;
@@ -647,7 +650,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] [--handoff URL] | DBNAME --stations K [--seconds S] "
+        out << "usage: bench_save DBNAME [N] [--end-of-day] [--handoff URL] | DBNAME --stations K [--seconds "
+               "S] "
                "[--end-of-day]\n";
         return 2;
     }

@@ -19,15 +19,15 @@
 #include "trace/FilaRastreabilidade.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -119,16 +119,18 @@ private:
 // A fake service as a process on 127.0.0.1: its port, its record of requests, its mode.
 class Simulador {
 public:
-    Simulador(const QString& pasta, const QString& servico, const QString& usuario) : m_base(pasta + QLatin1Char('/') + servico)
+    Simulador(const QString& pasta, const QString& servico, const QString& usuario)
+        : m_base(pasta + QLatin1Char('/') + servico)
     {
         m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_processo.start(QStringLiteral(KOLMA_SERVICE_SIM),
                          {QStringLiteral("--service"), servico, QStringLiteral("--user"), usuario,
                           QStringLiteral("--password-file"), pasta + QStringLiteral("/senha"),
-                          QStringLiteral("--cnpj"), QStringLiteral("12345678000195"), QStringLiteral("--port-file"),
-                          m_base + QStringLiteral(".porta"), QStringLiteral("--record"),
-                          m_base + QStringLiteral(".registro"), QStringLiteral("--control"),
-                          m_base + QStringLiteral(".modo"), QStringLiteral("--grading-id"), QStringLiteral("3")});
+                          QStringLiteral("--cnpj"), QStringLiteral("12345678000195"),
+                          QStringLiteral("--port-file"), m_base + QStringLiteral(".porta"),
+                          QStringLiteral("--record"), m_base + QStringLiteral(".registro"),
+                          QStringLiteral("--control"), m_base + QStringLiteral(".modo"),
+                          QStringLiteral("--grading-id"), QStringLiteral("3")});
         if (!m_processo.waitForStarted(5000) ||
             !QTest::qWaitFor([this] { return QFile::exists(m_base + QStringLiteral(".porta")); }, 5000))
             qFatal("the service simulator did not start");
@@ -173,6 +175,12 @@ private:
     QString m_base;
     QProcess m_processo;
 };
+
+// Decimal members travel as text ("-1.00"), integers as numbers.
+double numero(const QJsonValue& v)
+{
+    return v.isString() ? v.toString().toDouble() : v.toDouble();
+}
 
 QJsonObject corpo(const QJsonObject& pedido)
 {
@@ -333,10 +341,12 @@ private Q_SLOTS:
                                               QStringLiteral("classificador@frigodemo.com.br"));
         plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = :senha"),
                     {{QStringLiteral("senha"), senha}});
-        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 1"),
-                    {{QStringLiteral("url"), ecotrace->url()}});
-        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 2"),
-                    {{QStringLiteral("url"), grading->url()}});
+        plant->exec(
+            QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 1"),
+            {{QStringLiteral("url"), ecotrace->url()}});
+        plant->exec(
+            QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 2"),
+            {{QStringLiteral("url"), grading->url()}});
         plant->keepTables(kTabelas);
     }
     void init()
@@ -542,6 +552,8 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(fila(), QStringLiteral("9/1/C/P 9/2/C/P"));
         servico->foraDoAr = false;
+        // ESTACAO02 asks for its printer port at start-up; the watcher answers it.
+        auto watcher = observar();
         auto outra = tela(1, "ESTACAO02");
         QTRY_COMPARE(pendentesNaFila(), 0);
         QCOMPARE(consulta(QStringLiteral("SELECT string_agg(DISTINCT estacao || '>' || estacao_envio, ',') "
@@ -650,44 +662,52 @@ private Q_SLOTS:
             const QJsonObject c = corpo(pedidos[i]);
             QCOMPARE(c.value(QStringLiteral("in_nr_banda")).toInt(), i + 1);
             QCOMPARE(c.value(QStringLiteral("in_dif")).toString(), QStringLiteral("N"));
-            QCOMPARE(c.value(QStringLiteral("in_cod_barra_ind")).toString(), QStringLiteral("R0000000000009"));
+            QCOMPARE(c.value(QStringLiteral("in_cod_barra_ind")).toString(),
+                     QStringLiteral("R0000000000009"));
         }
-        QCOMPARE(consulta(QStringLiteral("SELECT string_agg(situacao || ':' || identificador, ' | ' "
-                                         "ORDER BY id_integracao_log) FROM kolma_mat.integracao_log")),
-                 consulta(QStringLiteral(
-                     "SELECT 'Executada:Lote ' || o || ' - Sequêncial 9 - Banda 1 | Executada:Lote ' || o || "
-                     "' - Sequêncial 9 - Banda 2' FROM (SELECT oc.id_ordem_compra_gado || '-' || l.sequencia o "
-                     "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l ON l.id_lote_abate = r.id_lote_abate "
-                     "JOIN kolma_pec.ordem_compra_gado oc ON oc.id_ordem_compra_gado = l.id_ordem_compra_gado "
-                     "WHERE r.id_registro_abate = 9) x")));
+        QCOMPARE(
+            consulta(QStringLiteral("SELECT string_agg(situacao || ':' || identificador, ' | ' "
+                                    "ORDER BY id_integracao_log) FROM kolma_mat.integracao_log")),
+            consulta(QStringLiteral(
+                "SELECT 'Executada:Lote ' || o || ' - Sequêncial 9 - Banda 1 | Executada:Lote ' || o || "
+                "' - Sequêncial 9 - Banda 2' FROM (SELECT oc.id_ordem_compra_gado || '-' || l.sequencia o "
+                "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l ON l.id_lote_abate = "
+                "r.id_lote_abate "
+                "JOIN kolma_pec.ordem_compra_gado oc ON oc.id_ordem_compra_gado = l.id_ordem_compra_gado "
+                "WHERE r.id_registro_abate = 9) x")));
     }
 
     void difStationInModeTwoSendsTheRescueWeight()
     {
         servicoReal = true;
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"));
         auto form = tela(1, "DIF01");
         auto watcher = observar();
         gravar(*form, QStringLiteral("0110{hoje}A"));
         QCOMPARE(mensagens, QStringList());
         QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 10000);
-        const QList<QJsonObject> classificacao = ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"));
+        const QList<QJsonObject> classificacao =
+            ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"));
         QCOMPARE(classificacao.size(), 1);
         QCOMPARE(corpo(classificacao[0]).value(QStringLiteral("in_dif")).toString(), QStringLiteral("S"));
-        QCOMPARE(corpo(classificacao[0]).value(QStringLiteral("in_peso")).toDouble(), -1.0);
+        QCOMPARE(numero(corpo(classificacao[0]).value(QStringLiteral("in_peso"))), -1.0);
         const QList<QJsonObject> peso = ecotrace->pedidos(QStringLiteral("/AtualizaPesoResgate"));
         QCOMPARE(peso.size(), 1);
         QCOMPARE(peso[0].value(QStringLiteral("violations")).toArray().size(), 0);
         QCOMPARE(corpo(peso[0]).value(QStringLiteral("in_nr_banda")).toInt(), 1);
-        QCOMPARE(corpo(peso[0]).value(QStringLiteral("in_peso")).toDouble(),
-                 plant->scalar(QStringLiteral("SELECT cp.peso1 FROM kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem cp "
-                                              "ON cp.id_carcaca_pesagem = r.id_carcaca_pesagem WHERE r.id_registro_abate = 10"))
+        QCOMPARE(numero(corpo(peso[0]).value(QStringLiteral("in_peso"))),
+                 plant
+                     ->scalar(QStringLiteral(
+                         "SELECT cp.peso1 FROM kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem cp "
+                         "ON cp.id_carcaca_pesagem = r.id_carcaca_pesagem WHERE r.id_registro_abate = 10"))
                      .toDouble());
-        QCOMPARE(consulta(QStringLiteral("SELECT identificador FROM kolma_mat.integracao_log "
-                                         "ORDER BY id_integracao_log DESC LIMIT 1")),
-                 consulta(QStringLiteral("SELECT 'Lote ' || l.numero_lote || ' - Banda 1 e 2 - Sequência 10' "
-                                         "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l "
-                                         "ON l.id_lote_abate = r.id_lote_abate WHERE r.id_registro_abate = 10")));
+        QCOMPARE(
+            consulta(QStringLiteral("SELECT identificador FROM kolma_mat.integracao_log "
+                                    "ORDER BY id_integracao_log DESC LIMIT 1")),
+            consulta(QStringLiteral("SELECT 'Lote ' || l.numero_lote || ' - Banda 1 e 2 - Sequência 10' "
+                                    "FROM kolma_pec.registro_abate r JOIN kolma_pec.lote_abate l "
+                                    "ON l.id_lote_abate = r.id_lote_abate WHERE r.id_registro_abate = 10")));
     }
 
     void portWithAPathStopsTheSequenceAfterTheCommit()
@@ -704,8 +724,9 @@ private Q_SLOTS:
                                          "WHERE id_registro_abate = 9")),
                  QStringLiteral("1"));
         // The sender cannot send it either; it waits, with the reason, for the registry to be mended.
-        QTRY_VERIFY(plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                        .toInt() >= 1);
+        QTRY_VERIFY(
+            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                .toInt() >= 1);
         QCOMPARE(pendentesNaFila(), 2);
         QCOMPARE(consulta(QStringLiteral("SELECT ultima_falha FROM kolma_pec.envio_rastreabilidade "
                                          "WHERE tentativas > 0 LIMIT 1")),
@@ -720,7 +741,8 @@ private Q_SLOTS:
         EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
         remetente.iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(
-            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade")).toInt() >= 2,
+            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                    .toInt() >= 2,
             15000);
         QCOMPARE(pendentesNaFila(), 50);
         ecotrace->modo(QStringLiteral("ok"));
@@ -734,8 +756,9 @@ private Q_SLOTS:
                              .arg(c.value(QStringLiteral("in_nr_banda")).toInt());
         }
         QCOMPARE(recebidos, esperado);
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
-                                              "WHERE situacao = 'Executada'"))
+        QCOMPARE(plant
+                     ->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
+                                             "WHERE situacao = 'Executada'"))
                      .toInt(),
                  50);
     }
@@ -761,7 +784,8 @@ private Q_SLOTS:
         QFETCH(QString, qualidade);
         QFETCH(QString, mensagem);
         servicoReal = true;
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = 2 WHERE codigo_empresa = 2"));
+        plant->exec(QStringLiteral(
+            "UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = 2 WHERE codigo_empresa = 2"));
         grading->modo(modo);
         auto form = tela(2);
         auto watcher = observar();
@@ -864,8 +888,9 @@ private Q_SLOTS:
         form->EditCracha->setText(QStringLiteral("0106"));
         form->LocalizaRegistroAbate();
         const qint64 decorrido = tempo.elapsed();
-        QVERIFY(decorrido >= RastreabilidadeEstacao::kEsperaQualidadeMs);
-        QVERIFY(decorrido < RastreabilidadeEstacao::kEsperaQualidadeMs + 1500);
+        QVERIFY2(decorrido >= RastreabilidadeEstacao::kEsperaQualidadeMs &&
+                     decorrido < RastreabilidadeEstacao::kEsperaQualidadeMs + 1500,
+                 qPrintable(QString::number(decorrido)));
         QVERIFY(batidas >= RastreabilidadeEstacao::kEsperaQualidadeMs / 200);
         QVERIFY(esperaVista);
         QCOMPARE(mensagens, QStringList());

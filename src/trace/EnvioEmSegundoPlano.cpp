@@ -43,9 +43,10 @@ bool EnvioEmSegundoPlano::parar(int esperaMs)
         return true;
     QThread* thread = m_thread;
     m_thread = nullptr;
-    m_remetente->pedirParada();
+    // Once asked to stop, the sender may end and free itself at any moment: nothing of it is
+    // touched after the request.
     disconnect(m_remetente, nullptr, this, nullptr);
-    m_remetente = nullptr;
+    std::exchange(m_remetente, nullptr)->pedirParada();
     if (thread->wait(QDeadlineTimer(esperaMs))) {
         delete thread;
         return true;

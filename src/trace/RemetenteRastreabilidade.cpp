@@ -49,7 +49,10 @@ void RemetenteRastreabilidade::pedirParada()
 
 void RemetenteRastreabilidade::encerrar()
 {
-    if (!m_ocupado)
+    // Only this ends the thread (which frees this object): it runs after pedirParada() is done.
+    if (m_ocupado)
+        m_encerrarAoFim = true;
+    else
         thread()->quit();
 }
 
@@ -101,10 +104,10 @@ void RemetenteRastreabilidade::ciclo()
         m_trava->DBXConnection.rollback();
     }
     m_ocupado = false;
-    if (m_parar) {
+    if (m_encerrarAoFim)
         thread()->quit();
+    if (m_parar)
         return;
-    }
     m_timer->start(m_acordado ? 0 : espera);
 }
 

@@ -64,6 +64,7 @@ private:
     QTimer* m_timer = nullptr;
     bool m_ocupado = false;
     bool m_acordado = false;
+    bool m_encerrarAoFim = false;
     int m_ultimaContagem = -1;
     std::atomic<bool> m_parar{false};
 };

@@ -132,6 +132,7 @@ QualidadeIA::Resposta RastreabilidadeEstacao::perguntar(const QualidadeIA::Pergu
                 });
     QTimer limite;
     limite.setSingleShot(true);
+    limite.setTimerType(Qt::PreciseTimer);
     connect(&limite, &QTimer::timeout, &espera, &QEventLoop::quit);
     limite.start(kEsperaQualidadeMs);
 

@@ -379,6 +379,8 @@ void TF_ClassificacaoFinal::LocalizaRegistroAbate()
             if (CheckBoxEtiqueta->isChecked() && m_estacao->Q_Parametros.confirmarGeneroClasFinal() == 0)
                 B_GravaClick();
         }
+    } catch (const SilentAbort&) {
+        // The automatic grading told its failure and stopped the lookup.
     } catch (const AppError& error) {
         mostrarErro(error.message());
     }
