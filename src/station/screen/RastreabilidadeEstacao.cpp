@@ -28,7 +28,7 @@ RastreabilidadeEstacao::~RastreabilidadeEstacao()
 
 QString RastreabilidadeEstacao::textoPendentes(int quantidade)
 {
-    return QStringLiteral("Rastreabilidade: %1 aguardando").arg(quantidade);
+    return QStringLiteral("Envios: %1").arg(quantidade);
 }
 
 void RastreabilidadeEstacao::iniciar()
@@ -144,7 +144,9 @@ QualidadeIA::Resposta RastreabilidadeEstacao::perguntar(const QualidadeIA::Pergu
                                .arg(kEsperaQualidadeMs / 1000));
     progresso.setCancelButton(nullptr);
     progresso.setRange(0, 0);
-    progresso.setWindowModality(Qt::WindowModal);
+    // Not modal: the loop below holds the operator's input back already, and a modal window
+    // would be one more dialog to answer.
+    progresso.setWindowModality(Qt::NonModal);
     progresso.setMinimumDuration(kMostrarEsperaMs);
     progresso.setValue(0);
 
