@@ -35,8 +35,11 @@
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderPacket.h"
 #include "station/save/GravacaoClassificacao.h"
+#include "station/save/RastreabilidadeGravacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
+#include "trace/EnvioEcoTrace.h"
+#include "trace/EnvioEmSegundoPlano.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -258,6 +261,8 @@ void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, bool como
     exec(QStringLiteral(
         "DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
         "AND cracha LIKE '5%'"));
+    // The hand-off queue of earlier runs (their records are gone).
+    exec(QStringLiteral("DELETE FROM kolma_pec.envio_rastreabilidade"));
     exec(QStringLiteral(
              "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
              "id_lote_abate, "
@@ -304,6 +309,11 @@ struct Estacao {
     std::unique_ptr<ImpressaoEtiquetasEstacao> etiquetas;
     std::unique_ptr<Enderecamento> enderecamento;
     std::unique_ptr<EnderecamentoGravacao> enderecamentoGravacao;
+    // With --handoff: the save queues its requests and checks them after the commit, as the
+    // screen wires it; the sender runs on its own thread and sessions, as at a station.
+    std::unique_ptr<RastreabilidadeGravacao> rastreabilidade;
+    std::unique_ptr<EnvioEmSegundoPlano> remetente;
+    std::function<void()> aposCommit;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     QString data;
     QElapsedTimer relogio;                // from the packet
@@ -314,7 +324,7 @@ struct Estacao {
     QMap<QString, qint64> etiquetasPorta; // labels and bytes per port, whole run
     QMap<QString, qint64> bytesPorta;
 
-    Estacao(const QString& banco, bool comoDemo)
+    Estacao(const QString& banco, bool comoDemo, const QString& urlServico = {})
     {
         qputenv("ClientName", "ESTACAO01");
         mapearPortas();
@@ -372,8 +382,30 @@ struct Estacao {
                                                 e->cdsParametroBalanca.porta2());
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
+        if (!urlServico.isEmpty()) {
+            Query url(
+                c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
+            url.bind(QStringLiteral("URL"), urlServico);
+            url.exec();
+            rastreabilidade =
+                std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
+            rastreabilidade->abrirTestaMetodo();
+            aposCommit = gravacao->enviaRastreabilidade;
+            RemetenteRastreabilidade::Configuracao configuracao;
+            configuracao.login = c.login();
+            configuracao.estacao = QStringLiteral("ESTACAO01");
+            remetente = std::make_unique<EnvioEmSegundoPlano>(
+                configuracao, [] { return std::make_unique<EnvioEcoTrace>(); });
+            rastreabilidade->acordarRemetente = [this] { remetente->acordar(); };
+            remetente->iniciar();
+        }
     }
-    ~Estacao() { Global_Library = nullptr; }
+    ~Estacao()
+    {
+        remetente.reset();
+        rastreabilidade.reset();
+        Global_Library = nullptr;
+    }
     Connection& conexao() { return library.DBXConnection; }
 
     // The installation settings of this process: those in force, with LPT1 and LPT2 on files.
@@ -425,6 +457,8 @@ struct Estacao {
         gravacao->enviaRastreabilidade = [&] {
             commitNs = relogio.nsecsElapsed();
             comandos = c.statementCount() - antes;
+            if (aposCommit)
+                aposCommit();
         };
         commitNs = -1;
         ultimoByteNs = -1;
@@ -452,10 +486,11 @@ struct Estacao {
     }
 };
 
-int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, QTextStream& out)
+int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const QString& urlServico,
+               QTextStream& out)
 {
     prepararPlanta(banco, n, fimDoDia, comoDemo, out);
-    Estacao estacao(banco, comoDemo);
+    Estacao estacao(banco, comoDemo, urlServico);
     Connection& c = estacao.conexao();
 
     // One round trip: a prepared statement that does nothing.
@@ -557,6 +592,16 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, QTextS
         << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99)) << " ms\n";
     out << "lists after a save (all of them): median " << ms(percentil(listas, 0.5)) << " ms, p99 "
         << ms(percentil(listas, 0.99)) << " ms\n";
+    if (estacao.remetente) {
+        // What the sender had done by the end of the saves (it keeps its pace, not the line's).
+        Query fila(c, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SITUACAO = 'E' THEN 1 ELSE 0 END), 0),\n"
+                                     "       COALESCE(SUM(CASE WHEN SITUACAO = 'P' THEN 1 ELSE 0 END), 0)\n"
+                                     "  FROM KOLMA_PEC.ENVIO_RASTREABILIDADE"));
+        fila.exec();
+        fila.next();
+        out << "hand-off (" << urlServico << "): requests sent by the end of the saves "
+            << fila.value(0).toInt() << ", waiting " << fila.value(1).toInt() << "\n";
+    }
     out << "peak memory (max RSS): " << uso.ru_maxrss / 1024 << " MiB\n";
     return recusas == 0 ? 0 : 1;
 }
@@ -680,8 +725,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] [--as-demo] | DBNAME --stations K [--seconds S] "
-               "[--end-of-day] [--as-demo]\n";
+        out << "usage: bench_save DBNAME [N] [--end-of-day] [--as-demo] [--handoff URL] | DBNAME --stations K "
+               "[--seconds S] [--end-of-day] [--as-demo]\n";
         return 2;
     }
     const QString banco = args.at(1);
@@ -692,6 +737,7 @@ int main(int argc, char** argv)
     qint64 inicio = 0;
     bool fimDoDia = false;
     bool comoDemo = false;
+    QString urlServico;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const QString valor = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -699,6 +745,9 @@ int main(int argc, char** argv)
             fimDoDia = true;
         } else if (a == QLatin1String("--as-demo")) {
             comoDemo = true;
+        } else if (a == QLatin1String("--handoff")) {
+            urlServico = valor;
+            ++i;
         } else if (a == QLatin1String("--stations")) {
             estacoes = valor.toInt();
             ++i;
@@ -721,7 +770,7 @@ int main(int argc, char** argv)
         if (estacoes > 0)
             return variasEstacoes(app.applicationFilePath(), banco, estacoes, segundos, fimDoDia, comoDemo,
                                   out);
-        return umaEstacao(banco, n, fimDoDia, comoDemo, out);
+        return umaEstacao(banco, n, fimDoDia, comoDemo, urlServico, out);
     } catch (const std::exception& erro) {
         out << "bench_save: " << erro.what() << "\n";
         return 1;

@@ -39,6 +39,23 @@ public:
     // is refused at connect with this text, which names the server.
     static QString readOnlyServerText(const QString& address);
 
+    // What another session with the same login needs (a worker thread opens its own session:
+    // a session belongs to the thread that made it). Copied by value, never logged.
+    struct Login {
+        QString database;
+        QString userName;
+        QString password;
+        QMap<QString, QString> params;
+    };
+    Login login() const { return {m_database, m_userName, m_password, m_params}; }
+    void setLogin(const Login& login)
+    {
+        m_database = login.database;
+        m_userName = login.userName;
+        m_password = login.password;
+        m_params = login.params;
+    }
+
     // Runs right after every successful connect; a failure closes the connection again.
     void setAfterConnect(std::function<void(Connection&)> hook) { m_afterConnect = std::move(hook); }
 

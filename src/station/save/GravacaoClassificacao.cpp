@@ -136,6 +136,9 @@ void GravacaoClassificacao::B_GravaClick()
     try {
         if (!leituras())
             return;
+    } catch (const SilentAbort&) {
+        // The automatic grading of the save's own lookup told its failure and stopped the save.
+        return;
     } catch (const AppError& erro) {
         // A reading that failed (no number, no database) stops like a refused check.
         m_tela.alerta(textoFalha(erro), 12);
@@ -161,8 +164,16 @@ void GravacaoClassificacao::B_GravaClick()
         falha = confirmar();
 
     if (e.vConfirmaTransacao) {
-        if (enviaRastreabilidade && !m_recusadoPorOutraEstacao)
-            enviaRastreabilidade();
+        if (enviaRastreabilidade && !m_recusadoPorOutraEstacao) {
+            // A configuration or data failure of the hand-off: the save stands, the rest of the
+            // sequence (chamber panel, labels, reset) does not run.
+            try {
+                enviaRastreabilidade();
+            } catch (const AppError& erro) {
+                m_tela.alerta(erro.message(), 12);
+                return;
+            }
+        }
         if (!m_tela.textoEndereco().isEmpty() && atualizaPainelCamara)
             atualizaPainelCamara();
         const ParametrosClassificacao& p = e.Q_Parametros;
@@ -211,6 +222,10 @@ QString GravacaoClassificacao::confirmar()
                 return SilentAbort().message();
             }
         }
+        // What must follow the commit is written by it: a rolled-back save leaves none. A plain
+        // insert, after the record and the chamber: it waits on no other station.
+        if (registraEnvio && !m_recusadoPorOutraEstacao)
+            registraEnvio();
         confirmando = true;
         c.commit();
     } catch (const AppError& erro) {

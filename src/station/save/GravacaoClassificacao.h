@@ -66,7 +66,8 @@ public:
     std::function<void()> atualizaEnderecoAposAplicar; // after apply
     std::function<void()> reabrePainelCamara;          // after a failure
     std::function<void()> atualizaPainelCamara;        // after a commit, address shown
-    std::function<void()> enviaRastreabilidade;        // after a commit
+    std::function<void()> registraEnvio;               // last write before the commit
+    std::function<void()> enviaRastreabilidade;        // after a commit; AppError stops the rest
     std::function<void()> classificacaoAutomaticaIA;   // mode 2 of the automatic classification
     std::function<void(const QString& banda, const QString& cracha)> imprimeEtiquetas;
 

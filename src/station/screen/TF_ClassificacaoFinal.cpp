@@ -15,6 +15,7 @@
 #include "station/screen/InicioEstacao.h"
 #include "station/screen/ListasTela.h"
 #include "station/screen/PainelOcorrencias.h"
+#include "station/screen/RastreabilidadeEstacao.h"
 #include "station/screen/TelaGravacaoClassificacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 
@@ -121,6 +122,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_ocorrencias = new PainelOcorrencias(*this, m_gravacao->ocorrencias);
     m_inicio = std::make_unique<InicioEstacao>(*this);
     m_enderecamentoEstacao = std::make_unique<EnderecamentoEstacao>(*this);
+    m_rastreabilidade = std::make_unique<RastreabilidadeEstacao>(*this);
 
     // Creation: workstation, company, peripheral parameters, DIF.
     m_estacao->criar();
@@ -244,6 +246,11 @@ void TF_ClassificacaoFinal::FormShow()
 {
     m_inicioPendente = false;
     m_inicio->executar();
+    try {
+        m_rastreabilidade->iniciar();
+    } catch (const AppError& error) {
+        mostrarErro(error.message());
+    }
 
     // The graphics list of the label printers is reopened by the graphics upload.
     m_playerOkArquivo = SoundFiles::ok();
@@ -377,6 +384,8 @@ void TF_ClassificacaoFinal::LocalizaRegistroAbate()
             if (CheckBoxEtiqueta->isChecked() && m_estacao->Q_Parametros.confirmarGeneroClasFinal() == 0)
                 B_GravaClick();
         }
+    } catch (const SilentAbort&) {
+        // The automatic grading told its failure and stopped the lookup.
     } catch (const AppError& error) {
         mostrarErro(error.message());
     }
@@ -458,6 +467,7 @@ void TF_ClassificacaoFinal::FormClose()
     // Labels read for this station must not act once it is gone.
     if (m_entrada)
         m_entrada->descartarPendentes();
+    m_rastreabilidade->encerrar();
 }
 
 // --- Quality occurrences ----------------------------------------------------------------------

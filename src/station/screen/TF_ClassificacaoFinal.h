@@ -16,6 +16,7 @@ class InicioEstacao;
 class ListasTela;
 class PainelOcorrencias;
 class ProgressoEtiquetasTela;
+class RastreabilidadeEstacao;
 class QTimer;
 class ReaderPort;
 class TelaGravacaoClassificacao;
@@ -44,6 +45,8 @@ public:
     ImpressaoEtiquetasEstacao& etiquetas() { return *m_etiquetas; }
     // Address list, chamber panel, "Estornar" and the address steps of the save.
     EnderecamentoEstacao& enderecamento() { return *m_enderecamentoEstacao; }
+    // Hand-off to the traceability service, its sender and the automatic grading.
+    RastreabilidadeEstacao& rastreabilidade() { return *m_rastreabilidade; }
     // True once the start-up of the last show has run (whether or not it failed).
     bool inicioConcluido() const { return m_inicioConcluido; }
 
@@ -130,6 +133,7 @@ private:
     PainelOcorrencias* m_ocorrencias = nullptr;
     ListasTela* m_listas = nullptr;
     std::unique_ptr<EnderecamentoEstacao> m_enderecamentoEstacao; // plugs into m_gravacao
+    std::unique_ptr<RastreabilidadeEstacao> m_rastreabilidade;    // plugs into m_gravacao
     std::unique_ptr<ReaderPort> m_comPortLeitor;
     EntradaIdentificacao* m_entrada = nullptr;
     QTimer* m_timer2;

@@ -1,0 +1,56 @@
+#include "trace/EnvioEmSegundoPlano.h"
+
+#include <QThread>
+
+EnvioEmSegundoPlano::EnvioEmSegundoPlano(RemetenteRastreabilidade::Configuracao configuracao,
+                                         RemetenteRastreabilidade::Fabrica fabrica, QObject* parent)
+    : QObject(parent), m_configuracao(std::move(configuracao)), m_fabrica(std::move(fabrica))
+{
+}
+
+EnvioEmSegundoPlano::~EnvioEmSegundoPlano()
+{
+    parar();
+}
+
+void EnvioEmSegundoPlano::iniciar()
+{
+    if (m_thread)
+        return;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("RemetenteRastreabilidade"));
+    m_remetente = new RemetenteRastreabilidade(m_configuracao, m_fabrica);
+    m_remetente->moveToThread(m_thread);
+    RemetenteRastreabilidade* remetente = m_remetente;
+    connect(m_thread, &QThread::started, remetente, &RemetenteRastreabilidade::iniciar);
+    // Its sessions belong to its thread: they end there, after its event loop.
+    connect(
+        m_thread, &QThread::finished, remetente, [remetente] { delete remetente; }, Qt::DirectConnection);
+    connect(remetente, &RemetenteRastreabilidade::pendentes, this, &EnvioEmSegundoPlano::pendentes,
+            Qt::QueuedConnection);
+    m_thread->start();
+}
+
+void EnvioEmSegundoPlano::acordar()
+{
+    if (m_remetente)
+        QMetaObject::invokeMethod(m_remetente, &RemetenteRastreabilidade::acordar, Qt::QueuedConnection);
+}
+
+bool EnvioEmSegundoPlano::parar(int esperaMs)
+{
+    if (!m_thread)
+        return true;
+    QThread* thread = m_thread;
+    m_thread = nullptr;
+    // Once asked to stop, the sender may end and free itself at any moment: nothing of it is
+    // touched after the request.
+    disconnect(m_remetente, nullptr, this, nullptr);
+    std::exchange(m_remetente, nullptr)->pedirParada();
+    if (thread->wait(QDeadlineTimer(esperaMs))) {
+        delete thread;
+        return true;
+    }
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    return false;
+}
