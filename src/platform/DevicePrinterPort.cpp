@@ -35,7 +35,7 @@ QString descricaoErro(int erro)
     case EPIPE:
         return QStringLiteral("o dispositivo fechou a ligação");
     default:
-        return QString::fromLocal8Bit(std::strerror(erro));
+        return qt_error_string(erro);
     }
 }
 
