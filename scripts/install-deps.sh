@@ -30,6 +30,7 @@ test=(
     sqitch libdbd-pg-perl            # versioned changes of the plant database (db/sqitch) and its PostgreSQL driver
     cups-daemon                      # a private cupsd in the printing tests
     clang libclang-rt-14-dev         # the reader and answer fuzzers
+    clang-tidy clang-format          # scripts/check-all.sh: static analysis and the format check
     xvfb                             # a real X display for the display check of the module tests
     openssl                          # a throwaway certificate for 127.0.0.1 in the trace tests
 )

@@ -120,7 +120,7 @@ class TestAddressing : public QObject {
     std::unique_ptr<ModalWatcher> observar(std::function<void(QWidget*)> responder = {})
     {
         vistos.clear();
-        return std::make_unique<ModalWatcher>([this, responder](QWidget* dialogo) {
+        return std::make_unique<ModalWatcher>([this, responder = std::move(responder)](QWidget* dialogo) {
             const ModalWatcher::Seen visto = ModalWatcher::describe(dialogo);
             vistos << (dialogo->objectName() == QLatin1String("F_ClassificacaoFinalMotivo")
                            ? QStringLiteral("[motivos]")
@@ -958,6 +958,7 @@ private Q_SLOTS:
         std::atomic<int> prontas{0};
         std::atomic<int> aceitas{0};
         std::vector<std::thread> estacoes;
+        estacoes.reserve(kEstacoes);
         for (int i = 0; i < kEstacoes; ++i) {
             estacoes.emplace_back([&, i] {
                 auto sessaoEstacao = sessao(QStringLiteral("estacao%1").arg(i));

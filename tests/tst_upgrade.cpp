@@ -170,10 +170,10 @@ QMap<QString, QString> linhas(const QString& banco, const QString& referencia = 
     const QString colunas =
         psql(referencia.isEmpty() ? banco : referencia,
              QStringLiteral("SELECT format('%I.%I', c.table_schema, c.table_name), "
-                       "string_agg(format('%I', c.column_name), ',' ORDER BY c.ordinal_position) "
-                       "FROM information_schema.columns c JOIN pg_tables p "
-                       "ON p.schemaname = c.table_schema AND p.tablename = c.table_name "
-                       "WHERE c.table_schema LIKE 'kolma%' GROUP BY 1 ORDER BY 1"));
+                            "string_agg(format('%I', c.column_name), ',' ORDER BY c.ordinal_position) "
+                            "FROM information_schema.columns c JOIN pg_tables p "
+                            "ON p.schemaname = c.table_schema AND p.tablename = c.table_name "
+                            "WHERE c.table_schema LIKE 'kolma%' GROUP BY 1 ORDER BY 1"));
     QString sql;
     for (const QString& l : colunas.split(QLatin1Char('\n'))) {
         const QString t = l.section(QLatin1Char('|'), 0, 0);

@@ -260,6 +260,7 @@ private Q_SLOTS:
         QList<int> pesagens(kEstacoes, 0);
         QStringList erros(kEstacoes);
         std::vector<std::thread> estacoes;
+        estacoes.reserve(kEstacoes);
         for (int i = 0; i < kEstacoes; ++i) {
             estacoes.emplace_back([&, i] {
                 try {

@@ -42,10 +42,9 @@ bool severalCommands(const QStringList& pieces)
         } else if (c == QLatin1Char('/') && i + 1 < n && joined.at(i + 1) == QLatin1Char('*')) {
             const qsizetype close = joined.indexOf(QStringLiteral("*/"), i + 2);
             i = close < 0 ? n : close + 1;
-        } else if (c == QLatin1Char('$') && i + 1 < n && joined.at(i + 1) == QLatin1Char('$')) {
-            return true; // a function body: leave it to the plain path
-        } else if (c == QLatin1Char(';')) {
-            return true;
+        } else if (c == QLatin1Char(';') ||
+                   (c == QLatin1Char('$') && i + 1 < n && joined.at(i + 1) == QLatin1Char('$'))) {
+            return true; // several commands, or a function body: leave it to the plain path
         }
     }
     return false;

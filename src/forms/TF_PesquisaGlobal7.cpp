@@ -20,7 +20,7 @@ QVariant TF_PesquisaGlobal7::Open(const QString& Sql, int ResultField, int Defau
         fechar();
         throw;
     }
-    const QVariant resultado = exec() == QDialog::Accepted ? m_resultado : QVariant();
+    QVariant resultado = exec() == QDialog::Accepted ? m_resultado : QVariant();
     fechar();
     m_resultado = QVariant();
     return resultado;

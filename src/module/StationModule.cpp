@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
+#include <new>
 
 QPointer<TF_ClassificacaoFinal> F_ClassificacaoFinal;
 
@@ -31,7 +32,10 @@ StationModule& StationModule::instance()
 {
     // Never destroyed: a host that ends without LibExit would otherwise have the module's
     // application object and windows torn down among the exit handlers, after Qt's own state.
-    static StationModule* const module = new StationModule();
+    // Kept in the library's own storage, not on the heap: a host that unloads the library after
+    // LibExit keeps nothing of it.
+    alignas(StationModule) static unsigned char storage[sizeof(StationModule)];
+    static StationModule* const module = new (storage) StationModule();
     return *module;
 }
 

@@ -35,7 +35,7 @@ QString descricaoErro(int erro)
     case EPIPE:
         return QStringLiteral("o dispositivo fechou a ligação");
     default:
-        return QString::fromLocal8Bit(std::strerror(erro));
+        return qt_error_string(erro);
     }
 }
 
@@ -101,9 +101,9 @@ qint64 microsPorByte(int fd)
     const speed_t codigo = ::cfgetospeed(&t);
     for (const auto& v : velocidades) {
         if (v.codigo == codigo)
-            return (12 * 1000000 + v.baud - 1) / v.baud;
+            return (qint64(12) * 1000000 + v.baud - 1) / v.baud;
     }
-    return 12 * 1000000 / 9600;
+    return qint64(12) * 1000000 / 9600;
 }
 
 // How long a serial line may take for bytes still to go: twice what its speed needs, plus the

@@ -81,7 +81,7 @@ bool SerialDeviceProbe::canOpenExclusively(const QString& device, QString* reaso
     const QByteArray path = QFile::encodeName(device);
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        setReason(reason, QString::fromLocal8Bit(std::strerror(errno)));
+        setReason(reason, qt_error_string(errno));
         return false;
     }
     bool free = true;

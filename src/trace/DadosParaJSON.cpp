@@ -34,7 +34,7 @@ QDateTime dataHoraDe(const TDeDadosParaJSON& item, const QVariant& value)
     default: {
         const QString text = value.toString().trimmed();
         for (const QString& formato : {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy")}) {
-            const QDateTime dt = QDateTime::fromString(text, formato);
+            QDateTime dt = QDateTime::fromString(text, formato);
             if (dt.isValid())
                 return dt;
         }

@@ -286,7 +286,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO()
     }
     if (!respondeu || resposta.isEmpty())
         return {};
-    const QString token = RespostaServico::token(resposta);
+    QString token = RespostaServico::token(resposta);
     guardarSegredo(token);
     return token;
 }
@@ -309,7 +309,7 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO()
         throw AppError(semSegredos(RespostaServico::textoErroAutenticacao(r.corpo)));
     if (r.corpo.isEmpty())
         return {};
-    const QString token = RespostaServico::token(r.corpo);
+    QString token = RespostaServico::token(r.corpo);
     guardarSegredo(token);
     return token;
 }
@@ -327,7 +327,7 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA()
     }
     if (r.status != 200)
         throw AppError(semSegredos(RespostaServico::textoFalhaAutenticacaoIA(r.status, r.corpo)));
-    const QString token = RespostaServico::token(r.corpo);
+    QString token = RespostaServico::token(r.corpo);
     guardarSegredo(token);
     return token;
 }

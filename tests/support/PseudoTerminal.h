@@ -23,7 +23,12 @@ public:
             closeMaster();
             return;
         }
-        m_slave = QString::fromLocal8Bit(::ptsname(m_master));
+        char nome[128] = {};
+        if (::ptsname_r(m_master, nome, sizeof nome) != 0) {
+            closeMaster();
+            return;
+        }
+        m_slave = QString::fromLocal8Bit(nome);
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     }
     ~PseudoTerminal() { closeMaster(); }

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         nome.prepend("E:");
     const int porLinha = (imagem.width() + 7) / 8;
     QByteArray dados;
-    dados.reserve(porLinha * imagem.height());
+    dados.reserve(qsizetype(porLinha) * imagem.height());
     for (int y = 0; y < imagem.height(); ++y) {
         for (int b = 0; b < porLinha; ++b) {
             unsigned char byte = 0;
