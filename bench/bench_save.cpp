@@ -725,7 +725,8 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        out << "usage: bench_save DBNAME [N] [--end-of-day] [--as-demo] [--handoff URL] | DBNAME --stations K "
+        out << "usage: bench_save DBNAME [N] [--end-of-day] [--as-demo] [--handoff URL] | DBNAME --stations "
+               "K "
                "[--seconds S] [--end-of-day] [--as-demo]\n";
         return 2;
     }
