@@ -12,6 +12,7 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
+#include "support/RecordingSoundPlayer.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 #include "trace/EnvioEcoTrace.h"
@@ -224,6 +225,7 @@ class TestHandoff : public QObject {
     QStringList mensagens;
     int etiquetas = 0;
     std::unique_ptr<Simulador> ecotrace;
+    std::unique_ptr<RecordingSoundPlayer> sons;
     std::unique_ptr<Simulador> grading;
     bool servicoReal = false; // the station's own client against the simulators
 
@@ -352,6 +354,9 @@ private Q_SLOTS:
     void init()
     {
         failOnUnexpectedWarnings();
+        // The station's sounds are not what these tests hear; a machine without a sound card
+        // would otherwise warn on every save.
+        sons = std::make_unique<RecordingSoundPlayer>();
         servico = std::make_shared<Servico>();
         respostaIA.clear();
         *demoraIA = 0;
@@ -369,6 +374,7 @@ private Q_SLOTS:
     {
         servico->portao.release(100);
         plant->restoreTables();
+        sons.reset();
     }
     void cleanupTestCase()
     {
