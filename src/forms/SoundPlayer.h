@@ -9,6 +9,8 @@ public:
     virtual ~SoundPlayer() = default;
     // Gets the player ready at the station's start, so the first save pays nothing for it.
     virtual void open() {}
+    // Ends what open() started; the station calls it when it closes.
+    virtual void close() {}
     virtual void play(const QString& file) = 0;
 
     // The player the module uses; never null. setCurrent(nullptr) returns to the system player.

@@ -35,10 +35,16 @@ void encerrar(QProcess* helper)
 
 SystemSoundPlayer::~SystemSoundPlayer()
 {
+    close();
+}
+
+void SystemSoundPlayer::close()
+{
     if (m_helper) {
         encerrar(m_helper);
         delete m_helper.data();
     }
+    m_aberto = false;
 }
 
 void SystemSoundPlayer::open()
@@ -52,17 +58,15 @@ void SystemSoundPlayer::open()
         return;
     }
     // Started once: its fork copies the station's pages now, not on every save.
-    auto* helper = new QProcess(QCoreApplication::instance());
+    // No parent: nothing of this library may run when the host destroys its application, which
+    // may be after the library was unloaded. The station stops it when it closes.
+    auto* helper = new QProcess;
     helper->setProgram(QStringLiteral("/bin/sh"));
     helper->setArguments({QStringLiteral("-c"), QString::fromLatin1(kScript), QStringLiteral("sh"), aplay});
     helper->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(helper, &QProcess::readyReadStandardOutput, helper, [this] { lerRespostas(); });
     QObject::connect(helper, &QProcess::finished, helper,
                      [this] { logarUmaVez(QStringLiteral("o processo auxiliar de som terminou")); });
-    // The application's end would otherwise destroy it still running.
-    if (QCoreApplication::instance())
-        QObject::connect(QCoreApplication::instance(), &QObject::destroyed, helper,
-                         [helper] { encerrar(helper); });
     helper->start();
     if (!helper->waitForStarted(2000)) {
         logarUmaVez(QStringLiteral("o processo auxiliar de som não iniciou: %1").arg(helper->errorString()));

@@ -20,6 +20,7 @@ public:
     SystemSoundPlayer& operator=(const SystemSoundPlayer&) = delete;
 
     void open() override;
+    void close() override;
     void play(const QString& file) override;
 
 protected:

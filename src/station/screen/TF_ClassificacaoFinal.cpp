@@ -468,6 +468,7 @@ void TF_ClassificacaoFinal::FormClose()
     if (m_entrada)
         m_entrada->descartarPendentes();
     m_rastreabilidade->encerrar();
+    SoundPlayer::current().close();
 }
 
 // --- Quality occurrences ----------------------------------------------------------------------
