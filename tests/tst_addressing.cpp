@@ -15,13 +15,11 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "forms/TF_Mensagem7.h"
-#include "platform/FakeReaderPort.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
-#include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QAbstractItemView>
@@ -30,7 +28,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -82,35 +79,19 @@ public:
 class TestAddressing : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    // The saves' sounds are noted, never played.
-    std::unique_ptr<RecordingSoundPlayer> sounds;
-    std::unique_ptr<TGlobal_Library> library;
-    QTemporaryDir temp;
-    QString hoje;
+    StationFixture fixture;
     QStringList vistos; // texts of the dialogs seen, in order
 
     void setup(const QStringList& statements)
     {
         for (const QString& sql : statements)
-            plant->exec(sql);
+            fixture.plant().exec(sql);
     }
-    QString linha(const QString& sql) { return plant->scalar(sql).toString(); }
+    QString linha(const QString& sql) { return fixture.plant().scalar(sql).toString(); }
 
     std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
-        qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
-        {
-            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
-            form->CheckBoxEtiqueta->setChecked(false);
-        }
-        form->TimerFocoAutomatico->stop();
+        auto form = fixture.openStation({.company = empresa, .workstation = estacaoTrabalho});
         form->estacao().progresso.TimerClassificados.stop();
         form->gravacao().imprimeEtiquetas = [](const QString&, const QString&) {};
         return form;
@@ -160,9 +141,9 @@ class TestAddressing : public QObject {
     {
         auto l = std::make_unique<TGlobal_Library>(nome);
         Connection& c = l->DBXConnection;
-        c.setDatabase(plant->serverName());
-        c.setUserName(plant->operatorUser());
-        c.setPassword(plant->operatorPassword());
+        c.setDatabase(fixture.plant().serverName());
+        c.setUserName(fixture.plant().operatorUser());
+        c.setPassword(fixture.plant().operatorPassword());
         c.setParam(QStringLiteral("DEFAULT COMPANY"),
                    QStringLiteral("2")); // the records stored are company 2's
         c.open();
@@ -172,34 +153,15 @@ class TestAddressing : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        // The reader's settings (PORT.INI) stay in the test's folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
+        QVERIFY(fixture.initTestCase());
         // Company 1's stations check the chamber's destination here (the demo leaves it off).
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.parametros SET valida_destino_camara = 1 WHERE codigo_empresa = 1"));
-        plant->keepTables(kTabelas);
-        hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
+        fixture.plant().keepTables(kTabelas);
     }
-    void init()
-    {
-        failOnUnexpectedWarnings();
-        sounds = std::make_unique<RecordingSoundPlayer>();
-    }
-    void cleanup()
-    {
-        sounds.reset();
-        plant->restoreTables();
-    }
-    void cleanupTestCase()
-    {
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
-    }
+    void init() { fixture.init(); }
+    void cleanup() { fixture.cleanup(); }
+    void cleanupTestCase() { fixture.cleanupTestCase(); }
 
     // --- The address rules ---------------------------------------------------------------------
 
@@ -340,7 +302,7 @@ private Q_SLOTS:
         auto form = tela(1);
         const QString antes = enderecos(10);
         auto watcher = observar();
-        form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->EditCracha->setText(QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->LocalizaRegistroAbate();
         QVERIFY(form->enderecamento().enderecamento().Q_Endereco.localizar(
             QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), 19));
@@ -363,8 +325,10 @@ private Q_SLOTS:
         auto watcher = observar();
         // Start-up opened the list: the default address is the first in storage order.
         QCOMPARE(form->DBEditEnderecamento->text(), QStringLiteral("C01-T01"));
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C03-T01"));
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("B"), QStringLiteral("C03-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C03-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("B"),
+               QStringLiteral("C03-T01"));
         QCOMPARE(vistos, QStringList());
         QCOMPARE(enderecos(10), QStringLiteral("1|1|7|7"));
         // The weighing keeps the address and its warehouse code.
@@ -382,7 +346,8 @@ private Q_SLOTS:
             "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("NAO-EXISTE"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("NAO-EXISTE"));
         QCOMPARE(vistos, (QStringList{QStringLiteral("Informe Todas as Classificações !"),
                                       QStringLiteral("Operation aborted")}));
         QCOMPARE(enderecos(10), QStringLiteral("0|0|-|-"));
@@ -414,7 +379,8 @@ private Q_SLOTS:
                               "id_endereco_almoxarifado = 7")});
         auto form = tela(1);
         auto watcher = observar();
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C03-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C03-T01"));
         QCOMPARE(vistos, QStringList());
         QCOMPARE(enderecos(10), QStringLiteral("1|0|7|-"));
         QCOMPARE(form->lblCamara->text(), QStringLiteral("3 - CAMARA MERCADO INTERNO"));
@@ -426,7 +392,8 @@ private Q_SLOTS:
             "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C03-B01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C03-B01"));
         QCOMPARE(vistos, (QStringList{QStringLiteral(
                              "Endereço não pode ser utilizado porque ele está bloqueado \rpelo "
                              "Motivo: \"MANUTENCAO DO TRILHO\" !")}));
@@ -560,7 +527,8 @@ private Q_SLOTS:
             }
             ModalWatcher::accept(dialogo);
         });
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C01-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C01-T01"));
         const QString todos = vistos.join(QLatin1Char('|'));
         QVERIFY2(vistos.value(0).startsWith(
                      QStringLiteral("Produto não atende requisitos do destino definido para esta "
@@ -677,7 +645,8 @@ private Q_SLOTS:
             }
             ModalWatcher::accept(dialogo);
         });
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C01-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C01-T01"));
         QVERIFY(estacaoB.joinable());
         estacaoB.join();
 
@@ -703,7 +672,7 @@ private Q_SLOTS:
                QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
                               "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)")});
         auto form = tela(1);
-        const QByteArray info = (plant->serverName() + QStringLiteral(" user=") +
+        const QByteArray info = (fixture.plant().serverName() + QStringLiteral(" user=") +
                                  qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
                                     .toUtf8();
         std::atomic<bool> travado{false};
@@ -739,7 +708,8 @@ private Q_SLOTS:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             dialogo->findChild<QToolButton*>(QStringLiteral("B_Ok"))->click();
         });
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"), QStringLiteral("C01-T01"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"),
+               QStringLiteral("C01-T01"));
         QVERIFY(estacaoB.joinable());
         estacaoB.join();
         QCOMPARE(vistos.mid(1),
@@ -835,7 +805,7 @@ private Q_SLOTS:
         for (int i = 0; i < lista.linhas(); ++i)
             QVERIFY(!(lista.valor(i, QStringLiteral("ID_REGISTRO_ABATE")).toInt() == id &&
                       lista.valor(i, QStringLiteral("BANDA")).toString() == banda));
-        form->EditCracha->setText(QString(cracha).replace(QStringLiteral("{hoje}"), hoje));
+        form->EditCracha->setText(QString(cracha).replace(QStringLiteral("{hoje}"), fixture.today()));
         form->LocalizaRegistroAbate();
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("ID_REGISTRO_ABATE")).toInt(), id);
         QCOMPARE(linha(QStringLiteral(

@@ -6,14 +6,12 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "platform/FakeReaderPort.h"
 #include "station/save/RastreabilidadeGravacao.h"
 #include "station/screen/RastreabilidadeEstacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
-#include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 #include "trace/EnvioEcoTrace.h"
 #include "trace/EnvioEmSegundoPlano.h"
@@ -31,7 +29,6 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -215,24 +212,20 @@ private:
 class TestHandoff : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    QTemporaryDir temp;
-    QString hoje;
+    StationFixture fixture;
     std::shared_ptr<Servico> servico;
     QString respostaIA;
     std::shared_ptr<std::atomic<int>> demoraIA = std::make_shared<std::atomic<int>>(0);
     QStringList mensagens;
     int etiquetas = 0;
     std::unique_ptr<Simulador> ecotrace;
-    std::unique_ptr<RecordingSoundPlayer> sons;
     std::unique_ptr<Simulador> grading;
     bool servicoReal = false; // the station's own client against the simulators
 
     RemetenteRastreabilidade::Configuracao rapido(const QString& estacao = QStringLiteral("TESTE")) const
     {
         RemetenteRastreabilidade::Configuracao c;
-        c.login = library->DBXConnection.login();
+        c.login = fixture.library().DBXConnection.login();
         c.estacao = estacao;
         c.intervaloMs = 50;
         c.primeiraPausa = 0.05;
@@ -247,25 +240,17 @@ class TestHandoff : public QObject {
 
     std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
-        qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        if (!servicoReal) {
-            RastreabilidadeEstacao::Fabricas f;
-            f.envio = fabrica(servico, QString::fromLatin1(estacaoTrabalho));
-            f.qualidade = [this] { return std::make_unique<ConsultaDupla>(demoraIA, respostaIA); };
-            form->rastreabilidade().setFabricas(f);
-        }
-        form->rastreabilidade().setConfiguracaoRemetente(rapido());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
-        {
-            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
-            form->CheckBoxEtiqueta->setChecked(false);
-        }
-        form->TimerFocoAutomatico->stop();
+        StationFixture::Opening abertura{.company = empresa, .workstation = estacaoTrabalho};
+        abertura.beforeShow = [this, estacaoTrabalho](TF_ClassificacaoFinal& form) {
+            if (!servicoReal) {
+                RastreabilidadeEstacao::Fabricas f;
+                f.envio = fabrica(servico, QString::fromLatin1(estacaoTrabalho));
+                f.qualidade = [this] { return std::make_unique<ConsultaDupla>(demoraIA, respostaIA); };
+                form.rastreabilidade().setFabricas(f);
+            }
+            form.rastreabilidade().setConfiguracaoRemetente(rapido());
+        };
+        auto form = fixture.openStation(abertura);
         form->gravacao().imprimeEtiquetas = [this](const QString&, const QString&) { ++etiquetas; };
         return form;
     }
@@ -283,11 +268,11 @@ class TestHandoff : public QObject {
 
     void gravar(TF_ClassificacaoFinal& form, const QString& cracha)
     {
-        form.EditCracha->setText(QString(cracha).replace(QStringLiteral("{hoje}"), hoje));
+        form.EditCracha->setText(QString(cracha).replace(QStringLiteral("{hoje}"), fixture.today()));
         form.B_GravaClick();
     }
 
-    QString consulta(const QString& sql) { return plant->scalar(sql).toString(); }
+    QString consulta(const QString& sql) { return fixture.plant().scalar(sql).toString(); }
 
     // The queue as "record/half/kind/state" in order.
     QString fila()
@@ -299,9 +284,9 @@ class TestHandoff : public QObject {
 
     int pendentesNaFila()
     {
-        return plant
-            ->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
-                                    "WHERE situacao = 'P'"))
+        return fixture.plant()
+            .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
+                                   "WHERE situacao = 'P'"))
             .toInt();
     }
 
@@ -312,13 +297,14 @@ class TestHandoff : public QObject {
         for (int id = 51; id < 76; ++id) {
             FilaRastreabilidade::Gravacao g;
             g.idRegistroAbate = id;
-            g.idLoteAbate = plant->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
-                                                         "WHERE id_registro_abate = %1")
-                                              .arg(id));
+            g.idLoteAbate =
+                fixture.plant().scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
+                                                      "WHERE id_registro_abate = %1")
+                                           .arg(id));
             g.banda = QStringLiteral("B");
             g.codigoEmpresa = 1;
             g.estacao = QStringLiteral("ESTACAO01");
-            FilaRastreabilidade::enfileira(library->DBXConnection, g);
+            FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
             esperado << QStringLiteral("%1/1/C").arg(id) << QStringLiteral("%1/2/C").arg(id);
         }
         return esperado;
@@ -327,36 +313,31 @@ class TestHandoff : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        hoje = consulta(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
+        QVERIFY(fixture.initTestCase());
         const QString senha = TestPlant::randomPassword(20);
-        QFile f(temp.path() + QStringLiteral("/senha"));
+        QFile f(fixture.folder() + QStringLiteral("/senha"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(senha.toUtf8());
         f.close();
-        ecotrace = std::make_unique<Simulador>(temp.path(), QStringLiteral("ecotrace"),
+        ecotrace = std::make_unique<Simulador>(fixture.folder(), QStringLiteral("ecotrace"),
                                                QStringLiteral("integracao@frigodemo.com.br"));
-        grading = std::make_unique<Simulador>(temp.path(), QStringLiteral("grading"),
+        grading = std::make_unique<Simulador>(fixture.folder(), QStringLiteral("grading"),
                                               QStringLiteral("classificador@frigodemo.com.br"));
-        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = :senha"),
-                    {{QStringLiteral("senha"), senha}});
-        plant->exec(
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = :senha"),
+                             {{QStringLiteral("senha"), senha}});
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 1"),
             {{QStringLiteral("url"), ecotrace->url()}});
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 2"),
             {{QStringLiteral("url"), grading->url()}});
-        plant->keepTables(kTabelas);
+        fixture.plant().keepTables(kTabelas);
     }
     void init()
     {
-        failOnUnexpectedWarnings();
-        // The station's sounds are not what these tests hear; a machine without a sound card
-        // would otherwise warn on every save.
-        sons = std::make_unique<RecordingSoundPlayer>();
+        // The station's sounds are recorded: not what these tests hear, and a machine without a
+        // sound card would otherwise warn on every save.
+        fixture.init();
         servico = std::make_shared<Servico>();
         respostaIA.clear();
         *demoraIA = 0;
@@ -367,22 +348,19 @@ private Q_SLOTS:
         ecotrace->limpar();
         grading->limpar();
         // Saves in any order, without the address (not what these tests look at).
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0"));
     }
     void cleanup()
     {
         servico->portao.release(100);
-        plant->restoreTables();
-        sons.reset();
+        fixture.cleanup();
     }
     void cleanupTestCase()
     {
         ecotrace.reset();
         grading.reset();
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
+        fixture.cleanupTestCase();
     }
 
     // --- What a save queues -------------------------------------------------------------------
@@ -423,7 +401,7 @@ private Q_SLOTS:
         QFETCH(QString, cracha);
         QFETCH(QString, esperado);
         for (const QString& sql : preparo)
-            plant->exec(sql);
+            fixture.plant().exec(sql);
         auto form = tela(empresa, estacaoTrabalho);
         QVERIFY(form->rastreabilidade().remetenteAtivo());
         auto watcher = observar();
@@ -445,7 +423,7 @@ private Q_SLOTS:
     void withoutEcotraceNothingIsQueued()
     {
         // Only a name written exactly ECOTRACE counts.
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_mat.integracao_api SET nome = 'EcoTrace' WHERE id_integracao_api = 1"));
         auto form = tela(1);
         QVERIFY(!form->rastreabilidade().remetenteAtivo());
@@ -460,7 +438,9 @@ private Q_SLOTS:
         QTest::qWait(200);
         QCOMPARE(fila(), QString());
         QCOMPARE(servico->lista(), QStringList());
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(), 0);
+        QCOMPARE(
+            fixture.plant().scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(),
+            0);
     }
 
     void rolledBackSaveQueuesNothing()
@@ -469,9 +449,10 @@ private Q_SLOTS:
         servico->foraDoAr = true;
         auto form = tela(1);
         auto watcher = observar();
-        form->EditCracha->setText(QStringLiteral("0109") + hoje + QStringLiteral("B"));
+        form->EditCracha->setText(QStringLiteral("0109") + fixture.today() + QStringLiteral("B"));
         form->LocalizaRegistroAbate();
-        plant->exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 9"));
+        fixture.plant().exec(
+            QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 9"));
         form->B_GravaClick();
         QVERIFY(!mensagens.isEmpty());
         QCOMPARE(fila(), QString());
@@ -506,7 +487,7 @@ private Q_SLOTS:
         gravar(*form, QStringLiteral("0110{hoje}A"));
         QCOMPARE(pendentesNaFila(), 3);
         // Half B of record 9 is reversed while the service is away: its requests stay behind.
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(9, 'B')"));
         servico->foraDoAr = false;
         QTRY_COMPARE(pendentesNaFila(), 0);
@@ -525,12 +506,12 @@ private Q_SLOTS:
         connect(&remetente, &EnvioEmSegundoPlano::pendentes, this, [&](int n) { contagens << n; });
         remetente.iniciar();
         // Several rounds fail on the first request, which holds the others back.
-        QTRY_VERIFY(
-            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                .toInt() >= 3);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
-                                             "WHERE tentativas > 0"))
+        QTRY_VERIFY(fixture.plant()
+                        .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                        .toInt() >= 3);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
+                                            "WHERE tentativas > 0"))
                      .toInt(),
                  1);
         QCOMPARE(servico->lista(), QStringList());
@@ -550,7 +531,8 @@ private Q_SLOTS:
             auto watcher = observar();
             gravar(*form, QStringLiteral("0109{hoje}B"));
             QTRY_VERIFY(
-                plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                fixture.plant()
+                    .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
                     .toInt() >= 1);
             form->close();
             QVERIFY(!form->rastreabilidade().remetenteAtivo());
@@ -587,9 +569,9 @@ private Q_SLOTS:
         QCOMPARE(recebidos, unicos);
         QVERIFY(servico->remetentes.contains(QStringLiteral("A")));
         QVERIFY(servico->remetentes.contains(QStringLiteral("B")));
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
-                                             "WHERE tentativas <> 1"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
+                                            "WHERE tentativas <> 1"))
                      .toInt(),
                  0);
         QVERIFY(a.parar());
@@ -603,14 +585,14 @@ private Q_SLOTS:
         g.idLoteAbate = 91;
         g.banda = QStringLiteral("A");
         g.codigoEmpresa = 1;
-        FilaRastreabilidade::enfileira(library->DBXConnection, g);
+        FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
         auto primeiro = std::make_shared<Servico>();
         primeiro->segurar = true;
         EnvioEmSegundoPlano a(rapido(QStringLiteral("A")), fabrica(primeiro, QStringLiteral("A")));
         a.iniciar();
         QTRY_COMPARE(primeiro->segurando.load(), 1);
         // The station dies while the request is in its hands: its session goes with it.
-        const QVariant pid = plant->scalar(
+        const QVariant pid = fixture.plant().scalar(
             QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
                            "AND state = 'idle in transaction' AND query LIKE '%SKIP LOCKED%'"));
         QVERIFY(!pid.isNull());
@@ -618,7 +600,7 @@ private Q_SLOTS:
         b.iniciar();
         QTest::qWait(300);
         QCOMPARE(servico->lista(), QStringList()); // held by the first one while it lives
-        plant->scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
+        fixture.plant().scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
         QTRY_COMPARE(pendentesNaFila(), 0);
         QCOMPARE(servico->lista(), QStringList{QStringLiteral("51/1/C")});
         QCOMPARE(consulta(QStringLiteral("SELECT estacao_envio FROM kolma_pec.envio_rastreabilidade")),
@@ -638,7 +620,7 @@ private Q_SLOTS:
             g.idRegistroAbate = id;
             g.banda = QStringLiteral("A");
             g.codigoEmpresa = 1;
-            FilaRastreabilidade::enfileira(library->DBXConnection, g);
+            FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
         }
         auto form = tela(1);
         QVERIFY(form->lblEnviosPendentes->isVisible());
@@ -686,7 +668,7 @@ private Q_SLOTS:
     void difStationInModeTwoSendsTheRescueWeight()
     {
         servicoReal = true;
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.parametros SET modo_classificacao_final = 2 WHERE codigo_empresa = 1"));
         auto form = tela(1, "DIF01");
         auto watcher = observar();
@@ -703,8 +685,8 @@ private Q_SLOTS:
         QCOMPARE(peso[0].value(QStringLiteral("violations")).toArray().size(), 0);
         QCOMPARE(corpo(peso[0]).value(QStringLiteral("in_nr_banda")).toInt(), 1);
         QCOMPARE(numero(corpo(peso[0]).value(QStringLiteral("in_peso"))),
-                 plant
-                     ->scalar(QStringLiteral(
+                 fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT cp.peso1 FROM kolma_pec.registro_abate r JOIN kolma_pec.carcaca_pesagem cp "
                          "ON cp.id_carcaca_pesagem = r.id_carcaca_pesagem WHERE r.id_registro_abate = 10"))
                      .toDouble());
@@ -719,8 +701,9 @@ private Q_SLOTS:
     void portWithAPathStopsTheSequenceAfterTheCommit()
     {
         servicoReal = true;
-        plant->exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = 'http://127.0.0.1:3000/api' "
-                                   "WHERE id_integracao_api = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_mat.integracao_api SET url = 'http://127.0.0.1:3000/api' "
+                           "WHERE id_integracao_api = 1"));
         auto form = tela(1);
         auto watcher = observar();
         gravar(*form, QStringLiteral("0109{hoje}B"));
@@ -730,14 +713,16 @@ private Q_SLOTS:
                                          "WHERE id_registro_abate = 9")),
                  QStringLiteral("1"));
         // The sender cannot send it either; it waits, with the reason, for the registry to be mended.
-        QTRY_VERIFY(
-            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                .toInt() >= 1);
+        QTRY_VERIFY(fixture.plant()
+                        .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+                        .toInt() >= 1);
         QCOMPARE(pendentesNaFila(), 2);
         QCOMPARE(consulta(QStringLiteral("SELECT ultima_falha FROM kolma_pec.envio_rastreabilidade "
                                          "WHERE tentativas > 0 LIMIT 1")),
                  EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api")));
-        QCOMPARE(plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(), 0);
+        QCOMPARE(
+            fixture.plant().scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(),
+            0);
     }
 
     void serviceBackAfterAnOutageGetsEverythingOnceInOrder()
@@ -747,7 +732,8 @@ private Q_SLOTS:
         EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
         remetente.iniciar();
         QTRY_VERIFY_WITH_TIMEOUT(
-            plant->scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
+            fixture.plant()
+                    .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
                     .toInt() >= 2,
             15000);
         QCOMPARE(pendentesNaFila(), 50);
@@ -762,9 +748,9 @@ private Q_SLOTS:
                              .arg(c.value(QStringLiteral("in_nr_banda")).toInt());
         }
         QCOMPARE(recebidos, esperado);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
-                                             "WHERE situacao = 'Executada'"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
+                                            "WHERE situacao = 'Executada'"))
                      .toInt(),
                  50);
     }
@@ -790,7 +776,7 @@ private Q_SLOTS:
         QFETCH(QString, qualidade);
         QFETCH(QString, mensagem);
         servicoReal = true;
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = 2 WHERE codigo_empresa = 2"));
         grading->modo(modo);
         auto form = tela(2);
@@ -844,9 +830,9 @@ private Q_SLOTS:
         QFETCH(QString, padrao);
         QFETCH(QString, qualidade);
         QFETCH(QString, mensagem);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = %1 "
-                                   "WHERE codigo_empresa = 2")
-                        .arg(padrao));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET id_qualidade_carcaca_ia = %1 "
+                                            "WHERE codigo_empresa = 2")
+                                 .arg(padrao));
         respostaIA = resposta;
         auto form = tela(2);
         auto watcher = observar();

@@ -10,14 +10,13 @@
 #include "labels/ProgressoEtiquetas.h"
 #include "labels/TImprimeEtqClass.h"
 #include "platform/FakePrinterPorts.h"
-#include "platform/FakeReaderPort.h"
 #include "platform/PrinterPorts.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/ParametrosClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QCheckBox>
@@ -27,10 +26,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -117,13 +114,9 @@ private:
 class TestLabels : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    QTemporaryDir temp;
-    QString settingsPath;
-    QString hoje; // ddMMyyyy
+    StationFixture fixture;
 
-    QString arquivo(const QString& porta) const { return temp.filePath(porta + QStringLiteral(".prn")); }
+    QString arquivo(const QString& porta) const { return fixture.printerFile(porta); }
 
     QByteArray impresso(const QString& porta) const
     {
@@ -132,23 +125,14 @@ class TestLabels : public QObject {
     }
 
     // Port names and their devices; LPT1 and LPT2 write to files unless a test says otherwise.
-    void mapearPortas(const QMap<QString, QString>& outras = {})
-    {
-        QFile::remove(settingsPath);
-        QSettings ini(settingsPath, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("ports/LPT1"), arquivo(QStringLiteral("LPT1")));
-        ini.setValue(QStringLiteral("ports/LPT2"), arquivo(QStringLiteral("LPT2")));
-        for (auto it = outras.begin(); it != outras.end(); ++it)
-            ini.setValue(QStringLiteral("ports/") + it.key(), it.value());
-        ini.sync();
-    }
+    void mapearPortas(const QMap<QString, QString>& outras = {}) { fixture.writeSettings(outras); }
 
     Connection& conexao() { return Global_Library->DBXConnection; }
 
     // A field layout: fields as "register|type|content|format|size" separated by ";".
     void layoutCampos(int id, const QString& sql, const QString& campos)
     {
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral(
                 "INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql) "
                 "VALUES (:id, 'TESTE', 1, 0, :sql)"),
@@ -160,14 +144,14 @@ class TestLabels : public QObject {
             const int registro = p.at(0).toInt();
             if (!registros.contains(registro)) {
                 registros << registro;
-                plant->exec(
+                fixture.plant().exec(
                     QStringLiteral("INSERT INTO kolma_ven.layout_exp_registro (id_layout_exp_registro, "
                                    "id_layout_exp, ordem) VALUES (:r, :id, :ordem)"),
                     {{QStringLiteral("r"), id * 10 + registro},
                      {QStringLiteral("id"), id},
                      {QStringLiteral("ordem"), registro}});
             }
-            plant->exec(
+            fixture.plant().exec(
                 QStringLiteral("INSERT INTO kolma_ven.layout_exp_campo (id_layout_exp_registro, ordem, tipo, "
                                "conteudo, formato, tamanho) VALUES (:r, :ordem, :tipo, :conteudo, "
                                "NULLIF(:formato, ''), :tamanho)"),
@@ -182,7 +166,7 @@ class TestLabels : public QObject {
 
     void layoutTemplate(int id, const QString& sql, const QVariant& t203, const QVariant& t300 = {})
     {
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral(
                 "INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, "
                 "layout_etiqueta, layout_etiqueta_300dpi) VALUES (:id, 'TESTE', 1, 1, :sql, "
@@ -195,9 +179,10 @@ class TestLabels : public QObject {
 
     void definirResolucao(const QVariant& codigo)
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET resolucao_impressora_zebra = "
-                                   "CAST(:c AS varchar) WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"),
-                    {{QStringLiteral("c"), codigo}});
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET resolucao_impressora_zebra = "
+                           "CAST(:c AS varchar) WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"),
+            {{QStringLiteral("c"), codigo}});
     }
 
     // A job of company 1 on printer 1 (LPT1, piece 1) with one copy.
@@ -222,35 +207,20 @@ class TestLabels : public QObject {
         return {};
     }
 
-    std::unique_ptr<TF_ClassificacaoFinal> tela()
-    {
-        qputenv("ClientName", "ESTACAO01");
-        library->SetEmpresa(1);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
-        {
-            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
-            form->CheckBoxEtiqueta->setChecked(false);
-        }
-        form->TimerFocoAutomatico->stop();
-        return form;
-    }
+    std::unique_ptr<TF_ClassificacaoFinal> tela() { return fixture.openStation(); }
 
     // Record 10 half A saved through the station (addressing and the half-order rule off).
     void salvarRegistro10(TF_ClassificacaoFinal& form)
     {
-        form.EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form.EditCracha->setText(QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form.LocalizaRegistroAbate();
         form.B_GravaClick();
     }
 
     QString registro10(const QString& colunas)
     {
-        return plant
-            ->scalar(
+        return fixture.plant()
+            .scalar(
                 QStringLiteral(
                     "SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = 10")
                     .arg(colunas))
@@ -258,35 +228,17 @@ class TestLabels : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        // The reader's settings (PORT.INI) stay in the test's folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
-        settingsPath = temp.filePath(QStringLiteral("station.ini"));
-        qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
-        qputenv("ClientName", "ESTACAO01");
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        plant->keepTables(kTabelas);
-        hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
-    }
+    void initTestCase() { QVERIFY(fixture.initTestCase(kTabelas)); }
     void init()
     {
-        failOnUnexpectedWarnings();
+        fixture.init();
         for (const char* porta : {"LPT1", "LPT2"})
             QFile::remove(arquivo(QLatin1String(porta)));
         mapearPortas();
-        library->SetEmpresa(1);
+        fixture.library().SetEmpresa(1);
     }
-    void cleanup() { plant->restoreTables(); }
-    void cleanupTestCase()
-    {
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
-    }
+    void cleanup() { fixture.cleanup(); }
+    void cleanupTestCase() { fixture.cleanupTestCase(); }
 
     // --- Field layouts --------------------------------------------------------------------------
 
@@ -359,8 +311,8 @@ private Q_SLOTS:
         j->imprimirEtiquetas(nullptr, QStringLiteral("0110"), false, false, {}, QStringLiteral("A"));
         QCOMPARE(impresso(QStringLiteral("LPT1")), esperado);
         QVERIFY(j->tempSql().isEmpty());
-        QVERIFY(!plant
-                     ->scalar(QStringLiteral(
+        QVERIFY(!fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT data_utilizacao FROM kolma_ven.layout_exp WHERE id_layout_exp = 901"))
                      .isNull());
     }
@@ -462,9 +414,9 @@ private Q_SLOTS:
             erro);
         QCOMPARE(impresso(QStringLiteral("LPT1")), esperado);
         // The use is recorded once the parameters were reached, whatever the outcome.
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT data_utilizacao IS NOT NULL FROM kolma_ven.layout_exp "
-                                             "WHERE id_layout_exp = 903"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT data_utilizacao IS NOT NULL FROM kolma_ven.layout_exp "
+                                            "WHERE id_layout_exp = 903"))
                      .toBool(),
                  erro.isEmpty());
         QVERIFY(!progresso.barra);
@@ -533,7 +485,7 @@ private Q_SLOTS:
                                             904);
             }),
             QStringLiteral("O campo Comando SQL do Layout Etiqueta (904) está vazio. Por favor verifique."));
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_ven.layout_exp SET sql = 'SELECT 1 AS origem WHERE :LOTE = 1' "
                            "WHERE id_layout_exp = 904"));
         QCOMPARE(erroDe([&] { j->ImprimirEtiquetaTemplate(nullptr, {}, QStringLiteral("LPT1"), {}, 904); }),
@@ -716,7 +668,7 @@ private Q_SLOTS:
                 .replace(QStringLiteral("SELECT v.*"),
                          QStringLiteral("SELECT v.*, v.origem::varchar AS o, p.b")),
             QStringLiteral("1|V|O||1;1|V|B||2"));
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.registro_abate SET imprimiu = NULL WHERE id_registro_abate = 10"));
         PrinterPorts portas;
         auto j = job(portas, 906);
@@ -747,14 +699,15 @@ private Q_SLOTS:
         QFETCH(QVariant, imprimiu);
         QFETCH(bool, segundaVia);
         QFETCH(QString, esperado);
-        plant->exec(QStringLiteral(
-                        "UPDATE kolma_pec.registro_abate SET imprimiu = CAST(:i AS smallint), "
-                        "procedencia_impressao = NULL, procedencia_final = 2 WHERE id_registro_abate = 10"),
-                    {{QStringLiteral("i"), imprimiu}});
+        fixture.plant().exec(
+            QStringLiteral(
+                "UPDATE kolma_pec.registro_abate SET imprimiu = CAST(:i AS smallint), "
+                "procedencia_impressao = NULL, procedencia_final = 2 WHERE id_registro_abate = 10"),
+            {{QStringLiteral("i"), imprimiu}});
         const QString outros = QStringLiteral(
             "SELECT md5(string_agg(r::text, '|' ORDER BY id_registro_abate)) FROM kolma_pec.registro_abate r "
             "WHERE id_registro_abate <> 10");
-        const QVariant antes = plant->scalar(outros);
+        const QVariant antes = fixture.plant().scalar(outros);
         PrinterPorts portas;
         auto j = job(portas, 0);
         j->RegistrarImpressaoEtiqueta(QStringLiteral("0110/10"), segundaVia, 1, QDate::currentDate());
@@ -763,12 +716,12 @@ private Q_SLOTS:
                 ? QStringLiteral(
                       "imprimiu, segunda_via, usuario_segunda_via = '%1', data_imp_segunda_via IS NOT NULL, "
                       "procedencia_impressao IS NOT NULL")
-                      .arg(plant->operatorUser())
+                      .arg(fixture.plant().operatorUser())
                 : QStringLiteral("imprimiu, segunda_via IS NOT NULL, usuario_segunda_via IS NOT NULL, "
                                  "procedencia_impressao = procedencia_final");
         QCOMPARE(registro10(colunas), esperado);
         // Other days, companies and badges are left alone.
-        QCOMPARE(plant->scalar(outros), antes);
+        QCOMPARE(fixture.plant().scalar(outros), antes);
     }
 
     // --- Ports that fail ---------------------------------------------------------------------
@@ -815,7 +768,7 @@ private Q_SLOTS:
 
         std::unique_ptr<ServidorLotado> lotado;
         int leitor = -1;
-        const QString fifo = temp.filePath(QStringLiteral("impressora.fifo"));
+        const QString fifo = fixture.filePath(QStringLiteral("impressora.fifo"));
         QFile::remove(fifo);
         if (dispositivo.contains(QLatin1String("{fechada}"))) {
             QTcpServer s;
@@ -833,7 +786,7 @@ private Q_SLOTS:
             }
             dispositivo = fifo;
         }
-        dispositivo.replace(QStringLiteral("{temp}"), temp.path());
+        dispositivo.replace(QStringLiteral("{temp}"), fixture.folder());
         mapearPortas({{QStringLiteral("LPT1"), dispositivo}});
 
         PrinterPorts reais(PrinterPort::Timeouts{400, 400, 400});
@@ -859,7 +812,7 @@ private Q_SLOTS:
     {
         layoutCampos(908, consulta(QStringLiteral("(1, 'X'::varchar)"), QStringLiteral("origem, nome")),
                      QStringLiteral("1|V|NOME||1"));
-        mapearPortas({{QStringLiteral("LPT1"), temp.filePath(QStringLiteral("nada/lp0"))}});
+        mapearPortas({{QStringLiteral("LPT1"), fixture.filePath(QStringLiteral("nada/lp0"))}});
         PrinterPorts portas;
         auto j = job(portas, 908);
         QCOMPARE(
@@ -908,17 +861,17 @@ private Q_SLOTS:
     // with decimal comma.
     void demoFieldLayout()
     {
-        library->SetEmpresa(2);
+        fixture.library().SetEmpresa(2);
         const QString carcaca = QStringLiteral(
             " FROM kolma_pec.registro_abate WHERE codigo_empresa = 2 AND data_abate = CURRENT_DATE AND "
             "substr(cracha, 1, 4) = '0101'");
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, "
                            "codigo_empresa, data_abate, peso1, peso2) SELECT 9901, id_lote_abate, 2, "
                            "CURRENT_DATE, 1234.5, 100") +
             carcaca);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 9901") +
-                    carcaca.mid(carcaca.indexOf(QLatin1String(" WHERE"))));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET id_carcaca_pesagem = 9901") +
+                             carcaca.mid(carcaca.indexOf(QLatin1String(" WHERE"))));
         PrinterPorts portas;
         auto j = job(portas, 6);
         j->Config[0].Pecas = QStringLiteral("1,2,3");
@@ -932,8 +885,8 @@ private Q_SLOTS:
         QVERIFY2(linhas.at(2).startsWith(QStringLiteral("^FO30,90^A0N,30,30^FDCRACHA 0101 SEQ ")),
                  qPrintable(linhas.at(2)));
         QVERIFY2(linhas.at(4).contains(QStringLiteral("PESO 1.234,5 kg^FS")), qPrintable(linhas.at(4)));
-        QCOMPARE(linhas.at(6),
-                 QStringLiteral("^FO30,255^BY2^BCN,90,Y,N,N^FD0101") + hoje + QStringLiteral("A^FS"));
+        QCOMPARE(linhas.at(6), QStringLiteral("^FO30,255^BY2^BCN,90,Y,N,N^FD0101") + fixture.today() +
+                                   QStringLiteral("A^FS"));
     }
 
     // --- The station -------------------------------------------------------------------------
@@ -941,8 +894,8 @@ private Q_SLOTS:
     // A save prints the half's labels on both printers of the plan and registers the printing.
     void saveWritesLabels()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         RecordingSoundPlayer sons;
         ModalWatcher watcher;
         auto form = tela();
@@ -960,12 +913,11 @@ private Q_SLOTS:
         QVERIFY(lpt1.indexOf(QStringLiteral("Peça 1: Traseiro")) >= 0);
         QVERIFY(lpt2.contains(QStringLiteral("Peça 3: Dianteiro - BANDA A")));
         // The demo's label as a plant prints it: its length, the establishment and the age band.
-        const QString idade =
-            plant
-                ->scalar(QStringLiteral("SELECT i.descricao FROM kolma_pec.registro_abate r "
-                                        "JOIN kolma_pec.idade i USING (id_idade) WHERE "
-                                        "r.id_registro_abate = 10"))
-                .toString();
+        const QString idade = fixture.plant()
+                                  .scalar(QStringLiteral("SELECT i.descricao FROM kolma_pec.registro_abate r "
+                                                         "JOIN kolma_pec.idade i USING (id_idade) WHERE "
+                                                         "r.id_registro_abate = 10"))
+                                  .toString();
         QVERIFY(!idade.isEmpty());
         for (const QString& texto : {lpt1, lpt2}) {
             QVERIFY(texto.contains(QStringLiteral("^CI28")));
@@ -975,7 +927,7 @@ private Q_SLOTS:
             QVERIFY(texto.contains(QStringLiteral("^FDIDADE ") + idade + QStringLiteral("^FS")));
             QVERIFY(texto.contains(QStringLiteral("^XGE:LOGO_KOLMA.GRF,1,1^FS")));
             QVERIFY(texto.contains(QStringLiteral("CRACHA 0110")));
-            QVERIFY(texto.contains(QStringLiteral("^FD0110") + hoje + QStringLiteral("A^FS")));
+            QVERIFY(texto.contains(QStringLiteral("^FD0110") + fixture.today() + QStringLiteral("A^FS")));
             QVERIFY(!texto.contains(QStringLiteral("<<")));
             QVERIFY(texto.endsWith(QStringLiteral("^XZ\r\n")));
         }
@@ -987,9 +939,9 @@ private Q_SLOTS:
     // and the second printer not reached.
     void failingPortAfterSave()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
-        mapearPortas({{QStringLiteral("LPT1"), temp.filePath(QStringLiteral("nada/lp0"))}});
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        mapearPortas({{QStringLiteral("LPT1"), fixture.filePath(QStringLiteral("nada/lp0"))}});
         RecordingSoundPlayer sons;
         ModalWatcher watcher;
         auto form = tela();
@@ -1005,9 +957,9 @@ private Q_SLOTS:
     // No layout for the company: the check's message only, nothing else, and the save stands.
     void saveWithoutLayout()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0, layout_etiqueta_classificacao = 3 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0, layout_etiqueta_classificacao = 3 "
+                                            "WHERE codigo_empresa = 1"));
         RecordingSoundPlayer sons;
         ModalWatcher watcher;
         auto form = tela();

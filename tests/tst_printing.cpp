@@ -19,13 +19,12 @@
 #include "labels/TF_PortaImpressao7.h"
 #include "labels/TImprimeEtqClass.h"
 #include "platform/EstadoImpressoraZpl.h"
-#include "platform/FakeReaderPort.h"
 #include "platform/PrinterPorts.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QCheckBox>
@@ -179,14 +178,10 @@ private:
 class TestPrinting : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    QTemporaryDir temp;
-    QString settingsPath;
-    QString hoje; // ddMMyyyy
+    StationFixture fixture;
     QString diretorioOriginal;
 
-    QString arquivo(const QString& porta) const { return temp.filePath(porta + QStringLiteral(".prn")); }
+    QString arquivo(const QString& porta) const { return fixture.printerFile(porta); }
     QByteArray impresso(const QString& porta) const
     {
         QFile f(arquivo(porta));
@@ -194,15 +189,10 @@ class TestPrinting : public QObject {
     }
     void mapearPortas(const QMap<QString, QString>& outras = {}, const QMap<QString, QString>& estado = {})
     {
-        QFile::remove(settingsPath);
-        QSettings ini(settingsPath, QSettings::IniFormat);
-        ini.setValue(QStringLiteral("ports/LPT1"), arquivo(QStringLiteral("LPT1")));
-        ini.setValue(QStringLiteral("ports/LPT2"), arquivo(QStringLiteral("LPT2")));
-        for (auto it = outras.begin(); it != outras.end(); ++it)
-            ini.setValue(QStringLiteral("ports/") + it.key(), it.value());
+        QMap<QString, QString> chaves;
         for (auto it = estado.begin(); it != estado.end(); ++it)
-            ini.setValue(QStringLiteral("printer_status/") + it.key(), it.value());
-        ini.sync();
+            chaves.insert(QStringLiteral("printer_status/") + it.key(), it.value());
+        fixture.writeSettings(outras, chaves);
     }
     Connection& conexao() { return Global_Library->DBXConnection; }
 
@@ -216,31 +206,16 @@ class TestPrinting : public QObject {
         return {};
     }
 
-    std::unique_ptr<TF_ClassificacaoFinal> tela()
-    {
-        qputenv("ClientName", "ESTACAO01");
-        library->SetEmpresa(1);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
-        {
-            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
-            form->CheckBoxEtiqueta->setChecked(false);
-        }
-        form->TimerFocoAutomatico->stop();
-        return form;
-    }
+    std::unique_ptr<TF_ClassificacaoFinal> tela() { return fixture.openStation(); }
     void semEnderecamento()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
     }
     // Record 10 half A saved through the station, its labels then forgotten.
     void salvarRegistro10(TF_ClassificacaoFinal& form)
     {
-        form.EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form.EditCracha->setText(QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form.LocalizaRegistroAbate();
         form.B_GravaClick();
         for (const char* porta : {"LPT1", "LPT2"})
@@ -248,26 +223,28 @@ class TestPrinting : public QObject {
     }
     QString registro10(const QString& colunas)
     {
-        return plant
-            ->scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE "
-                                    "id_registro_abate = 10")
-                         .arg(colunas))
+        return fixture.plant()
+            .scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE "
+                                   "id_registro_abate = 10")
+                        .arg(colunas))
             .toString();
     }
     // A field layout with one register: the label "BRANCO <value of NOME>" per row.
     void layoutBranco(int id, const QString& sql, int ativo = 1)
     {
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_ven.layout_exp (id_layout_exp, descricao, ativo, "
                            "novo_layout, sql) VALUES (:id, 'BRANCO ' || :id, :ativo, 0, :sql)"),
             {{QStringLiteral("id"), id}, {QStringLiteral("ativo"), ativo}, {QStringLiteral("sql"), sql}});
-        plant->exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp_registro (id_layout_exp_registro, "
-                                   "id_layout_exp, ordem) VALUES (:id * 10, :id, 1)"),
-                    {{QStringLiteral("id"), id}});
-        plant->exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp_campo (id_layout_exp_registro, ordem, "
-                                   "tipo, conteudo, tamanho) VALUES (:id * 10, 1, 'C', 'BRANCO', 7), "
-                                   "(:id * 10, 2, 'V', 'NOME', 5)"),
-                    {{QStringLiteral("id"), id}});
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_ven.layout_exp_registro (id_layout_exp_registro, "
+                           "id_layout_exp, ordem) VALUES (:id * 10, :id, 1)"),
+            {{QStringLiteral("id"), id}});
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_ven.layout_exp_campo (id_layout_exp_registro, ordem, "
+                           "tipo, conteudo, tamanho) VALUES (:id * 10, 1, 'C', 'BRANCO', 7), "
+                           "(:id * 10, 2, 'V', 'NOME', 5)"),
+            {{QStringLiteral("id"), id}});
     }
     static QString consultaBranco(bool comEmpresa = true)
     {
@@ -281,8 +258,8 @@ class TestPrinting : public QObject {
     // what `depois` says. Returns the file.
     QString clienteImpressao(const QByteArray& depois)
     {
-        const QString trabalho = temp.filePath(QStringLiteral("lp.job"));
-        const QString script = temp.filePath(QStringLiteral("lp.sh"));
+        const QString trabalho = fixture.filePath(QStringLiteral("lp.job"));
+        const QString script = fixture.filePath(QStringLiteral("lp.sh"));
         QFile::remove(trabalho);
         QFile f(script);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -290,7 +267,7 @@ class TestPrinting : public QObject {
         f.write("#!/bin/sh\ncat >> '" + QFile::encodeName(trabalho) + "'\n" + depois + "\n");
         f.close();
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QSettings ini(settingsPath, QSettings::IniFormat);
+        QSettings ini(fixture.settingsPath(), QSettings::IniFormat);
         ini.setValue(QStringLiteral("cups/lp"), script);
         ini.sync();
         return trabalho;
@@ -308,43 +285,31 @@ class TestPrinting : public QObject {
     // The GRF tests make their own packages.
     void semPacotesDemo()
     {
-        plant->exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf"));
-        plant->exec(QStringLiteral("DELETE FROM kolma_pcp.pacote_grf"));
+        fixture.plant().exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf"));
+        fixture.plant().exec(QStringLiteral("DELETE FROM kolma_pcp.pacote_grf"));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
+        QVERIFY(fixture.initTestCase(kTabelas));
         diretorioOriginal = QDir::currentPath();
-        QDir::setCurrent(temp.path());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        // The reader's settings (PORT.INI) stay in the test's folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
-        settingsPath = temp.filePath(QStringLiteral("station.ini"));
-        qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
-        qputenv("ClientName", "ESTACAO01");
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        plant->keepTables(kTabelas);
-        hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        QDir::setCurrent(fixture.folder());
     }
     void init()
     {
-        failOnUnexpectedWarnings();
+        fixture.init();
         for (const char* porta : {"LPT1", "LPT2", "TSPRN"})
             QFile::remove(arquivo(QLatin1String(porta)));
         QFile::remove(PortaImpressaoIni::arquivo());
         mapearPortas();
-        library->SetEmpresa(1);
+        fixture.library().SetEmpresa(1);
     }
-    void cleanup() { plant->restoreTables(); }
+    void cleanup() { fixture.cleanup(); }
     void cleanupTestCase()
     {
         QDir::setCurrent(diretorioOriginal);
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
+        fixture.cleanupTestCase();
     }
 
     // --- Ports ----------------------------------------------------------------------------------
@@ -367,7 +332,7 @@ private Q_SLOTS:
             SaidaImpressora::EnviarImpressora(portas, texto, QStringLiteral("LPT1"));
             QCOMPARE(impresso(QStringLiteral("LPT1")), esperado);
         } else if (tipo == QLatin1String("fifo")) {
-            const QString fifo = temp.filePath(QStringLiteral("lp.fifo"));
+            const QString fifo = fixture.filePath(QStringLiteral("lp.fifo"));
             QFile::remove(fifo);
             QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
             const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -451,7 +416,7 @@ private Q_SLOTS:
         QTest::newRow("in lower case") << QStringLiteral("lpt1") << QStringLiteral("LPT1");
         QTest::newRow("a name the installation maps")
             << QStringLiteral("ZEBRA_EXPEDICAO") << QStringLiteral("ZEBRA");
-        QTest::newRow("a path") << temp.filePath(QStringLiteral("caminho.prn")) << QString();
+        QTest::newRow("a path") << fixture.filePath(QStringLiteral("caminho.prn")) << QString();
         QTest::newRow("a device") << QStringLiteral("/dev/null") << QString();
         QTest::newRow("a network address") << QStringLiteral("tcp://127.0.0.1:9100") << QString();
         QTest::newRow("an unknown name") << QStringLiteral("LPT1X") << QString();
@@ -474,7 +439,7 @@ private Q_SLOTS:
             QCOMPARE(erro, QString());
             QCOMPARE(impresso(arquivoEsperado), QByteArray("^XA^XZ\r\n"));
         }
-        QVERIFY(!QFile::exists(temp.filePath(QStringLiteral("caminho.prn"))));
+        QVERIFY(!QFile::exists(fixture.filePath(QStringLiteral("caminho.prn"))));
         QFile::remove(arquivo(QStringLiteral("ZEBRA")));
     }
 
@@ -512,7 +477,7 @@ private Q_SLOTS:
         QFETCH(QString, mensagem);
         QString caminho = dispositivo;
         if (dispositivo == QLatin1String("fifo")) {
-            caminho = temp.filePath(QStringLiteral("ninguem.fifo"));
+            caminho = fixture.filePath(QStringLiteral("ninguem.fifo"));
             QFile::remove(caminho);
             QCOMPARE(::mkfifo(QFile::encodeName(caminho).constData(), 0600), 0);
         }
@@ -588,7 +553,7 @@ private Q_SLOTS:
         QFETCH(QString, modo);
         QFETCH(bool, consultaEstado);
         QFETCH(QString, mensagem);
-        Simulador sim(temp.path(), modo);
+        Simulador sim(fixture.folder(), modo);
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
                      {{QStringLiteral("LPT2"), consultaEstado ? QStringLiteral("1") : QStringLiteral("0")}});
         PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
@@ -606,7 +571,7 @@ private Q_SLOTS:
     // a status query, and each connection's bytes stay its own.
     void simulatorConnectionEnds()
     {
-        Simulador sim(temp.path(), QStringLiteral("ok"));
+        Simulador sim(fixture.folder(), QStringLiteral("ok"));
         const auto enviar = [&](const QByteArray& bytes) {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, sim.porta);
@@ -629,7 +594,7 @@ private Q_SLOTS:
     // The line writer of field layouts tells the printer's state too.
     void lineWriterPaperOut()
     {
-        Simulador sim(temp.path(), QStringLiteral("paper-out"));
+        Simulador sim(fixture.folder(), QStringLiteral("paper-out"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
                      {{QStringLiteral("LPT2"), QStringLiteral("1")}});
         PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
@@ -648,7 +613,7 @@ private Q_SLOTS:
     // to a frozen station; once it prints again, the same label goes out.
     void stalledPrinterThenRecovers()
     {
-        Simulador sim(temp.path(), QStringLiteral("stall"));
+        Simulador sim(fixture.folder(), QStringLiteral("stall"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}});
         PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
         const QString grande = QString(16 * 1024 * 1024, QLatin1Char('G'));
@@ -833,7 +798,7 @@ private Q_SLOTS:
     void lastLabelOnePrinter()
     {
         semEnderecamento();
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.parametros SET quantidade_etiquetas = 3 WHERE codigo_empresa = 1"));
         RecordingSoundPlayer sons;
         ModalWatcher watcher;
@@ -924,7 +889,7 @@ private Q_SLOTS:
     void paperOutAfterSaveThenLastLabel()
     {
         semEnderecamento();
-        Simulador sim(temp.path(), QStringLiteral("paper-out"));
+        Simulador sim(fixture.folder(), QStringLiteral("paper-out"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}},
                      {{QStringLiteral("LPT2"), QStringLiteral("1")}});
         RecordingSoundPlayer sons;
@@ -940,7 +905,7 @@ private Q_SLOTS:
         });
         auto form = tela();
         form->etiquetas().portas().setTimeouts(PrinterPort::Timeouts{1000, 1000, 1000});
-        form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->EditCracha->setText(QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->LocalizaRegistroAbate();
         form->B_GravaClick();
         QCOMPARE(watcher.last().message,
@@ -986,13 +951,13 @@ private Q_SLOTS:
         QFETCH(int, resultado);
         QFETCH(QString, mensagem);
         QFETCH(QString, banda);
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 1, data_classificacao = "
                            "LOCALTIMESTAMP WHERE id_registro_abate = 10"));
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE "
-                                   "substr(cracha, 1, 4) = '0111' AND data_abate = CURRENT_DATE"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado = 0 WHERE "
+                                            "substr(cracha, 1, 4) = '0111' AND data_abate = CURRENT_DATE"));
         const SegundaViaEtiqueta::Verificacao v = SegundaViaEtiqueta::verificar(
-            conexao(), codigo.contains(QLatin1String("%1")) ? codigo.arg(hoje) : codigo,
+            conexao(), codigo.contains(QLatin1String("%1")) ? codigo.arg(fixture.today()) : codigo,
             QDate::currentDate());
         QCOMPARE(int(v.resultado), resultado);
         QCOMPARE(v.mensagem, mensagem);
@@ -1036,7 +1001,7 @@ private Q_SLOTS:
             campo->setText(QStringLiteral("011001012020A"));
             QTest::keyClick(d, Qt::Key_F9);
             campoVazio = campo->text().isEmpty() && d->isVisible();
-            campo->setText(QStringLiteral("0110") + hoje);
+            campo->setText(QStringLiteral("0110") + fixture.today());
             QTest::keyClick(d, Qt::Key_F9);
         });
         auto form = tela();
@@ -1090,8 +1055,9 @@ private Q_SLOTS:
     void blankLabelsQuantityZero()
     {
         layoutBranco(920, consultaBranco());
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_etiquetas_simultaneas = 0, "
-                                   "layout_etiqueta_classificacao = 920 WHERE codigo_empresa = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_etiquetas_simultaneas = 0, "
+                           "layout_etiqueta_classificacao = 920 WHERE codigo_empresa = 1"));
         RecordingSoundPlayer sons;
         QString descricao;
         bool portaVisivel = true;
@@ -1107,9 +1073,9 @@ private Q_SLOTS:
         });
         auto form = tela();
         const QString antes =
-            plant
-                ->scalar(QStringLiteral("SELECT md5(string_agg(r::text, '|' ORDER BY "
-                                        "id_registro_abate)) FROM kolma_pec.registro_abate r"))
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT md5(string_agg(r::text, '|' ORDER BY "
+                                       "id_registro_abate)) FROM kolma_pec.registro_abate r"))
                 .toString();
         form->findChild<AcoesEtiquetasEstacao*>(QStringLiteral("AcoesEtiquetas"))->esperaEtiquetaBrancoMs = 0;
         form->b_EtiquetaBranco->click();
@@ -1119,16 +1085,15 @@ private Q_SLOTS:
         QCOMPARE(impresso(QStringLiteral("LPT1")), QByteArray("BRANCO X\r\nBRANCO Y\r\n"));
         QCOMPARE(form->estacao().porta, QStringLiteral("LPT1"));
         QCOMPARE(form->estacao().layout_impressao, 920.0);
-        QVERIFY(!plant
-                     ->scalar(QStringLiteral("SELECT data_utilizacao FROM kolma_ven.layout_exp WHERE "
-                                             "id_layout_exp = 920"))
+        QVERIFY(!fixture.plant()
+                     .scalar(QStringLiteral("SELECT data_utilizacao FROM kolma_ven.layout_exp WHERE "
+                                            "id_layout_exp = 920"))
                      .isNull());
-        QCOMPARE(
-            plant
-                ->scalar(QStringLiteral("SELECT md5(string_agg(r::text, '|' ORDER BY id_registro_abate)) "
-                                        "FROM kolma_pec.registro_abate r"))
-                .toString(),
-            antes);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT md5(string_agg(r::text, '|' ORDER BY id_registro_abate)) "
+                                            "FROM kolma_pec.registro_abate r"))
+                     .toString(),
+                 antes);
     }
 
     // The three parameter checks, in order; nothing written and the port closed.
@@ -1151,7 +1116,7 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         QFETCH(QString, mensagem);
         layoutBranco(922, sql);
-        const QString fifo = temp.filePath(QStringLiteral("branco.fifo"));
+        const QString fifo = fixture.filePath(QStringLiteral("branco.fifo"));
         QFile::remove(fifo);
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         const int leitor = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
@@ -1230,7 +1195,7 @@ private Q_SLOTS:
 
         // A path or an address is no port name: refused, PORT.INI unchanged.
         for (const QString& nome :
-             {temp.filePath(QStringLiteral("grf.prn")), QStringLiteral("tcp://10.0.0.5:9100")}) {
+             {fixture.filePath(QStringLiteral("grf.prn")), QStringLiteral("tcp://10.0.0.5:9100")}) {
             lista->setCurrentText(nome);
             clicar(&dialogo, "btnOk");
             QCOMPARE(watcher.last().message, PrinterPorts::textoNomeDesconhecido(nome));
@@ -1256,15 +1221,17 @@ private Q_SLOTS:
         // Package 901 (two files, one with CR LF and non-ASCII text), 902 (one file) linked to
         // layout 5; package 903 without files.
         const QString grf1 = QStringLiteral("~DGR:LOGO.GRF,00004,001,\r\nF0F0\r\n~DGR:Ç.GRF,2,1,FF");
-        plant->exec(QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES "
-                                   "(901, 'PACOTE UM'), (902, 'PACOTE DOIS'), (903, 'PACOTE VAZIO')"));
-        plant->exec(QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
-                                   "nome_arquivo, arquivo) VALUES (9011, 901, 'LOGO.GRF', :a), (9012, 901, "
-                                   "'SELO.GRF', '~DGR:SELO.GRF,1,1,0F'), (9021, 902, 'MARCA.GRF', "
-                                   "'~DGR:MARCA.GRF,1,1,AA')"),
-                    {{QStringLiteral("a"), grf1}});
-        plant->exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf WHERE id_layout_exp = 5"));
-        plant->exec(
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES "
+                           "(901, 'PACOTE UM'), (902, 'PACOTE DOIS'), (903, 'PACOTE VAZIO')"));
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
+                           "nome_arquivo, arquivo) VALUES (9011, 901, 'LOGO.GRF', :a), (9012, 901, "
+                           "'SELO.GRF', '~DGR:SELO.GRF,1,1,0F'), (9021, 902, 'MARCA.GRF', "
+                           "'~DGR:MARCA.GRF,1,1,AA')"),
+            {{QStringLiteral("a"), grf1}});
+        fixture.plant().exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf WHERE id_layout_exp = 5"));
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_ven.layout_exp_grf (id_layout_exp, id_pacote_grf) VALUES "
                            "(5, 902), (6, 901)"));
         ImpressaoGRF::prepararLayouts(conexao(), 5);
@@ -1312,19 +1279,19 @@ private Q_SLOTS:
         // The stored content, unchanged, one after the other.
         QByteArray esperado;
         for (int i : {0, 2})
-            esperado += plant
-                            ->scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE "
-                                                    "id_arquivos_grf = :id"),
-                                     {{QStringLiteral("id"), grf.arquivos.at(i).id}})
+            esperado += fixture.plant()
+                            .scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE "
+                                                   "id_arquivos_grf = :id"),
+                                    {{QStringLiteral("id"), grf.arquivos.at(i).id}})
                             .toString()
                             .toUtf8();
         QCOMPARE(impresso(QStringLiteral("LPT1")), esperado);
-        QCOMPARE(plant->scalar(
+        QCOMPARE(fixture.plant().scalar(
                      QStringLiteral("SELECT string_agg(concat_ws('|', id_arquivos_grf, descricao_pacote, "
                                     "nome_arquivo, estacao_trabalho, porta_impressao, usuario_impressao "
                                     "= '%1', data_impressao IS NOT NULL), ';' ORDER BY "
                                     "id_arquivos_grf_impressao) FROM kolma_pcp.arquivos_grf_impressao")
-                         .arg(plant->operatorUser())),
+                         .arg(fixture.plant().operatorUser())),
                  QVariant(QStringLiteral("%1|%2|%3|ESTACAO01|LPT1|t|t;%4|%5|%6|ESTACAO01|LPT1|t|t")
                               .arg(grf.arquivos.at(0).id.toString(), grf.arquivos.at(0).descricaoPacote,
                                    grf.arquivos.at(0).nome, grf.arquivos.at(2).id.toString(),
@@ -1335,9 +1302,10 @@ private Q_SLOTS:
         QCOMPARE(segunda.falhas, 0);
         QCOMPARE(segunda.log.size(), 1);
         QCOMPARE(segunda.mensagem, QStringLiteral("Procedimento de Envio concluído!"));
-        QCOMPARE(
-            plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pcp.arquivos_grf_impressao")).toInt(),
-            3);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_pcp.arquivos_grf_impressao"))
+                     .toInt(),
+                 3);
         // Nothing marked any more.
         QVERIFY(grf.enviar(carga.porta).nenhumMarcado);
 
@@ -1350,9 +1318,9 @@ private Q_SLOTS:
     void graphicsPorts()
     {
         semPacotesDemo();
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES (901, 'P')"));
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
                            "nome_arquivo, arquivo) VALUES (9011, 901, 'A.GRF', '~DGR:A.GRF,1,1,FF')"));
         mapearPortas({{QStringLiteral("TSPRN"), arquivo(QStringLiteral("TSPRN"))}});
@@ -1374,12 +1342,12 @@ private Q_SLOTS:
         carga = grf.carregarArquivos();
         QCOMPARE(grf.enviar(carga.porta).falhas, 0);
         QCOMPARE(impresso(QStringLiteral("TSPRN")), QByteArray("~DGR:A.GRF,1,1,FF"));
-        QCOMPARE(
-            plant->scalar(QStringLiteral("SELECT porta_impressao FROM kolma_pcp.arquivos_grf_impressao")),
-            QVariant(QStringLiteral("PRN")));
+        QCOMPARE(fixture.plant().scalar(
+                     QStringLiteral("SELECT porta_impressao FROM kolma_pcp.arquivos_grf_impressao")),
+                 QVariant(QStringLiteral("PRN")));
 
         // A path written into PORT.INI is no port: the file fails saying so, nothing is written there.
-        const QString caminho = temp.filePath(QStringLiteral("grf.prn"));
+        const QString caminho = fixture.filePath(QStringLiteral("grf.prn"));
         PortaImpressaoIni::gravar(caminho);
         carga = grf.carregarArquivos();
         const ImpressaoGRF::ResultadoEnvio recusado = grf.enviar(carga.porta);
@@ -1394,9 +1362,9 @@ private Q_SLOTS:
     void graphicsFileGone()
     {
         semPacotesDemo();
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES (901, 'P')"));
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
                            "nome_arquivo, arquivo) VALUES (9011, 901, 'A.GRF', '~DGR:A.GRF,1,1,FF')"));
         ImpressaoGRF::prepararLayouts(conexao(), 5);
@@ -1407,7 +1375,8 @@ private Q_SLOTS:
         PortaImpressaoIni::gravar(QStringLiteral("LPT1"));
         const ImpressaoGRF::ResultadoCarga carga = grf.carregarArquivos();
         QCOMPARE(grf.arquivos.size(), 1);
-        plant->exec(QStringLiteral("DELETE FROM kolma_pcp.arquivos_grf WHERE id_arquivos_grf = 9011"));
+        fixture.plant().exec(
+            QStringLiteral("DELETE FROM kolma_pcp.arquivos_grf WHERE id_arquivos_grf = 9011"));
         const ImpressaoGRF::ResultadoEnvio envio = grf.enviar(carga.porta);
         QCOMPARE(envio.falhas, 1);
         QCOMPARE(envio.log, QStringList{QStringLiteral(
@@ -1415,9 +1384,10 @@ private Q_SLOTS:
         QCOMPARE(grf.arquivos.first().status, QStringLiteral("Falhou"));
         QCOMPARE(grf.arquivos.first().selecionado, 1);
         QCOMPARE(impresso(QStringLiteral("LPT1")), QByteArray());
-        QCOMPARE(
-            plant->scalar(QStringLiteral("SELECT count(*) FROM kolma_pcp.arquivos_grf_impressao")).toInt(),
-            0);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_pcp.arquivos_grf_impressao"))
+                     .toInt(),
+                 0);
     }
 
     // The demo's logo: the stored GRF is the encoder's output for the picture in share/, stored in
@@ -1433,26 +1403,25 @@ private Q_SLOTS:
         QCOMPARE(encoder.exitCode(), 0);
         const QByteArray grf = encoder.readAllStandardOutput();
         QVERIFY(grf.startsWith("~DGE:LOGO_KOLMA.GRF,01936,022,"));
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE nome_arquivo = "
+                                            "'LOGO_KOLMA.GRF'"))
+                     .toString()
+                     .toUtf8(),
+                 grf);
         QCOMPARE(
-            plant
-                ->scalar(QStringLiteral("SELECT arquivo FROM kolma_pcp.arquivos_grf WHERE nome_arquivo = "
-                                        "'LOGO_KOLMA.GRF'"))
-                .toString()
-                .toUtf8(),
-            grf);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
-                         "SELECT count(*) FROM kolma_ven.layout_exp_grf g JOIN "
-                         "kolma_pcp.arquivos_grf a USING (id_pacote_grf) WHERE g.id_layout_exp "
-                         "= 5 AND a.nome_arquivo = 'LOGO_KOLMA.GRF'"))
-                     .toInt(),
-                 1);
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp_grf g JOIN "
+                                       "kolma_pcp.arquivos_grf a USING (id_pacote_grf) WHERE g.id_layout_exp "
+                                       "= 5 AND a.nome_arquivo = 'LOGO_KOLMA.GRF'"))
+                .toInt(),
+            1);
         QCOMPARE(
-            plant
-                ->scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp WHERE id_layout_exp = 5 "
-                                        "AND layout_etiqueta LIKE '%^XGE:LOGO_KOLMA.GRF,1,1^FS%' AND "
-                                        "layout_etiqueta_300dpi LIKE '%^XGE:LOGO_KOLMA.GRF,%' AND "
-                                        "layout_etiqueta_600dpi LIKE '%^XGE:LOGO_KOLMA.GRF,3,3^FS%'"))
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT count(*) FROM kolma_ven.layout_exp WHERE id_layout_exp = 5 "
+                                       "AND layout_etiqueta LIKE '%^XGE:LOGO_KOLMA.GRF,1,1^FS%' AND "
+                                       "layout_etiqueta_300dpi LIKE '%^XGE:LOGO_KOLMA.GRF,%' AND "
+                                       "layout_etiqueta_600dpi LIKE '%^XGE:LOGO_KOLMA.GRF,3,3^FS%'"))
                 .toInt(),
             1);
     }
@@ -1462,13 +1431,15 @@ private Q_SLOTS:
     {
         semEnderecamento();
         semPacotesDemo();
-        plant->exec(QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES "
-                                   "(901, 'P1'), (902, 'P2')"));
-        plant->exec(QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
-                                   "nome_arquivo, arquivo) VALUES (9011, 901, 'A.GRF', 'AAA'), (9021, 902, "
-                                   "'B.GRF', 'BBB')"));
-        plant->exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf WHERE id_layout_exp = 5"));
-        plant->exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp_grf VALUES (5, 902)"));
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_pcp.pacote_grf (id_pacote_grf, descricao) VALUES "
+                           "(901, 'P1'), (902, 'P2')"));
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO kolma_pcp.arquivos_grf (id_arquivos_grf, id_pacote_grf, "
+                           "nome_arquivo, arquivo) VALUES (9011, 901, 'A.GRF', 'AAA'), (9021, 902, "
+                           "'B.GRF', 'BBB')"));
+        fixture.plant().exec(QStringLiteral("DELETE FROM kolma_ven.layout_exp_grf WHERE id_layout_exp = 5"));
+        fixture.plant().exec(QStringLiteral("INSERT INTO kolma_ven.layout_exp_grf VALUES (5, 902)"));
         RecordingSoundPlayer sons;
         QStringList marcas;
         QString log;

@@ -3,14 +3,12 @@
 // inspection flags, the document age and chronology rules, the weighing link, weight class and
 // nomenclature, quality occurrences, a row the database refuses, two stations racing on one half
 // and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
-#include "data/Global_Library.h"
-#include "platform/FakeReaderPort.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QCheckBox>
@@ -20,7 +18,6 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -53,12 +50,7 @@ struct Mensagem {
 class TestSave : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    std::unique_ptr<RecordingSoundPlayer> sounds;
-    QTemporaryDir temp;
-    QString hoje;  // ddMMyyyy
-    QString ontem; // ddMMyyyy
+    StationFixture fixture;
     QList<Mensagem> mensagens;
     TF_ClassificacaoFinal* atual = nullptr;
     int etiquetas = 0;
@@ -66,26 +58,14 @@ class TestSave : public QObject {
     void setup(const QStringList& statements)
     {
         for (const QString& sql : statements)
-            plant->exec(sql);
+            fixture.plant().exec(sql);
     }
 
+    // Reading a badge waits for F9 unless a test asks for the automatic save.
     std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
-        qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
+        auto form = fixture.openStation({.company = empresa, .workstation = estacaoTrabalho});
         atual = form.get();
-        // Reading a badge waits for F9 unless a test asks for the automatic save.
-        {
-            // Unticked quietly: the tick's own notice is the input's business.
-            const QSignalBlocker quieto(form->CheckBoxEtiqueta);
-            form->CheckBoxEtiqueta->setChecked(false);
-        }
-        form->TimerFocoAutomatico->stop();
         form->gravacao().imprimeEtiquetas = [this](const QString&, const QString&) { ++etiquetas; };
         return form;
     }
@@ -94,7 +74,7 @@ class TestSave : public QObject {
     std::unique_ptr<ModalWatcher> observar()
     {
         mensagens.clear();
-        sounds->played.clear();
+        fixture.sounds().played.clear();
         return std::make_unique<ModalWatcher>([this](QWidget* dialogo) {
             const ModalWatcher::Seen visto = ModalWatcher::describe(dialogo);
             Mensagem m;
@@ -139,24 +119,25 @@ class TestSave : public QObject {
         QStringList partes;
         for (const char* tabela : {"kolma_pec.registro_abate", "kolma_pec.carcaca_pesagem",
                                    "kolma_pec.historico_anomalia", "kolma_pec.registro_abate_ocorrencia"})
-            partes << plant
-                          ->scalar(QStringLiteral(
-                                       "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t")
-                                       .arg(QLatin1String(tabela)))
+            partes << fixture.plant()
+                          .scalar(QStringLiteral(
+                                      "SELECT md5(string_agg(t::text, '|' ORDER BY t::text)) FROM %1 t")
+                                      .arg(QLatin1String(tabela)))
                           .toString();
         return partes.join(QLatin1Char(','));
     }
 
-    QString linha(const QString& sql) { return plant->scalar(sql).toString(); }
+    QString linha(const QString& sql) { return fixture.plant().scalar(sql).toString(); }
 
     // {hoje}/{ontem}: the label date of today/yesterday; {ontemTexto}: yesterday as dd/mm/yyyy.
     QString expandir(QString texto) const
     {
-        const QString ontemTexto =
-            ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
-        return texto.replace(QStringLiteral("{hoje}"), hoje)
+        const QString ontemTexto = fixture.yesterday().left(2) + QLatin1Char('/') +
+                                   fixture.yesterday().mid(2, 2) + QLatin1Char('/') +
+                                   fixture.yesterday().mid(4);
+        return texto.replace(QStringLiteral("{hoje}"), fixture.today())
             .replace(QStringLiteral("{ontemTexto}"), ontemTexto)
-            .replace(QStringLiteral("{ontem}"), ontem);
+            .replace(QStringLiteral("{ontem}"), fixture.yesterday());
     }
 
     // Puts a view in the place of a table that returns each of its rows twice, through
@@ -166,24 +147,25 @@ class TestSave : public QObject {
     {
         const QString real = tabela + QStringLiteral("_real");
         const QString nomeReal = real.section(QLatin1Char('.'), 1);
-        plant->exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tabela, nomeReal));
-        plant->exec(
+        fixture.plant().exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(tabela, nomeReal));
+        fixture.plant().exec(
             QStringLiteral("CREATE VIEW %1 AS SELECT t.*, public.armadilha() armadilha FROM %2 t UNION ALL "
                            "SELECT t.*, public.armadilha() FROM %2 t")
                 .arg(tabela, real));
-        plant->exec(QStringLiteral("GRANT SELECT ON %1 TO kolma_user").arg(tabela));
+        fixture.plant().exec(QStringLiteral("GRANT SELECT ON %1 TO kolma_user").arg(tabela));
         return qScopeGuard([this, tabela, nomeReal] {
-            plant->exec(QStringLiteral("DELETE FROM public.teste_armadilha"));
-            plant->exec(QStringLiteral("DROP VIEW %1").arg(tabela));
-            plant->exec(QStringLiteral("ALTER TABLE %1_real RENAME TO %2")
-                            .arg(tabela, tabela.section(QLatin1Char('.'), 1)));
+            fixture.plant().exec(QStringLiteral("DELETE FROM public.teste_armadilha"));
+            fixture.plant().exec(QStringLiteral("DROP VIEW %1").arg(tabela));
+            fixture.plant().exec(QStringLiteral("ALTER TABLE %1_real RENAME TO %2")
+                                     .arg(tabela, tabela.section(QLatin1Char('.'), 1)));
             Q_UNUSED(nomeReal);
         });
     }
     void armar(const QString& trecho)
     {
-        plant->exec(QStringLiteral("INSERT INTO public.teste_armadilha (usuario, trecho) VALUES (:u, :t)"),
-                    {{QStringLiteral("u"), plant->operatorUser()}, {QStringLiteral("t"), trecho}});
+        fixture.plant().exec(
+            QStringLiteral("INSERT INTO public.teste_armadilha (usuario, trecho) VALUES (:u, :t)"),
+            {{QStringLiteral("u"), fixture.plant().operatorUser()}, {QStringLiteral("t"), trecho}});
     }
 
     QString registro(int id, const QString& colunas)
@@ -198,16 +180,11 @@ class TestSave : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(temp.path()));
-        // The reader's settings (PORT.INI) stay in the test's folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        plant->keepTables(kTabelas);
+        QVERIFY(fixture.initTestCase(kTabelas));
         // The trap of envolver(): counts the rows each statement of the station makes through it.
-        plant->exec(QStringLiteral("CREATE TABLE public.teste_armadilha (usuario text, trecho text)"));
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(
+            QStringLiteral("CREATE TABLE public.teste_armadilha (usuario text, trecho text)"));
+        fixture.plant().exec(QStringLiteral(
             "CREATE FUNCTION public.armadilha() RETURNS integer LANGUAGE plpgsql SECURITY DEFINER AS $$ "
             "DECLARE n integer; BEGIN "
             "IF NOT EXISTS (SELECT 1 FROM public.teste_armadilha a WHERE a.usuario = session_user "
@@ -219,31 +196,22 @@ private Q_SLOTS:
             "PERFORM set_config('teste.linhas', n::text, false); "
             "IF n >= 2 THEN PERFORM pg_terminate_backend(pg_backend_pid()); PERFORM pg_sleep(5); END IF; "
             "RETURN n; END $$"));
-        plant->exec(QStringLiteral("GRANT EXECUTE ON FUNCTION public.armadilha() TO kolma_user"));
-        hoje = linha(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
-        ontem = linha(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')"));
+        fixture.plant().exec(QStringLiteral("GRANT EXECUTE ON FUNCTION public.armadilha() TO kolma_user"));
     }
     void init()
     {
-        failOnUnexpectedWarnings();
-        sounds = std::make_unique<RecordingSoundPlayer>();
+        fixture.init();
         etiquetas = 0;
         mensagens.clear();
         // These saves are written for the plant with addressing (the demo may ship with it off).
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1"));
     }
     void cleanup()
     {
         atual = nullptr;
-        sounds.reset();
-        plant->restoreTables(); // each test starts from the same rows
+        fixture.cleanup();
     }
-    void cleanupTestCase()
-    {
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
-    }
+    void cleanupTestCase() { fixture.cleanupTestCase(); }
 
     // --- Successful saves -------------------------------------------------------------------
 
@@ -300,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(form->EditCracha->text(), QString());
         QVERIFY(form->DBLookupComboBox1->isHidden());
         if (form->PlayerOKAtivo())
-            QCOMPARE(sounds->played.value(0), form->PlayerOKArquivo());
+            QCOMPARE(fixture.sounds().played.value(0), form->PlayerOKArquivo());
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 
@@ -443,7 +411,7 @@ private Q_SLOTS:
         // The gender loses the band the list still offers.
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 4));
         const QString antes = estado();
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("DELETE FROM kolma_pec.genero_idade WHERE id_idade = 4 AND id_genero = (SELECT "
                            "id_genero FROM kolma_pec.especie_gado WHERE id_especie_gado = 1)"));
         gravar(*form);
@@ -485,7 +453,7 @@ private Q_SLOTS:
                    "UPDATE kolma_pec.registro_abate SET classificado_dif = 1 WHERE id_registro_abate = 10")});
         auto form = tela(1, estacaoTrabalho);
         auto watcher = observar();
-        gravar(*form, QStringLiteral("0110") + hoje + banda);
+        gravar(*form, QStringLiteral("0110") + fixture.today() + banda);
         QCOMPARE(textos(), QStringList());
         QCOMPARE(registro(10, QStringLiteral("classificado_dif, classificado_dif_banda_b")), esperado);
     }
@@ -520,12 +488,12 @@ private Q_SLOTS:
              QStringLiteral("UPDATE kolma_pec.registro_abate SET id_dia = 90 WHERE id_registro_abate = 10")});
         auto form = tela(1);
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 3));
         gravar(*form);
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
                          "= 10 AND motivo_desclassificacao = 'I#D.I.A.' AND ponto_controle = 'FIN' "
                          "AND banda = 'A' AND resultado_classificacao = 'NE'"))
@@ -563,18 +531,18 @@ private Q_SLOTS:
                  "motivo_desclassificacao, ponto_controle, banda) VALUES (10, 'NE', 'CRONO', 'CAL', 'A')")});
         auto form = tela(1);
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idadeEscolhida));
         gravar(*form);
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
                          "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'FIN'"))
                      .toInt(),
                  anomalias);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.historico_anomalia WHERE id_registro_abate "
                          "= 10 AND motivo_desclassificacao = 'CRONO' AND ponto_controle = 'CAL'"))
                      .toInt(),
@@ -627,7 +595,7 @@ private Q_SLOTS:
         auto form = tela(1);
         auto watcher = observar();
         for (const QString& banda : crachas) {
-            ler(*form, QStringLiteral("0110") + hoje + banda);
+            ler(*form, QStringLiteral("0110") + fixture.today() + banda);
             // PRIME and 2 DENTES: with MEDIO that is nomenclature 1.
             QVERIFY(form->estacao().listas.Q_Qualidade.localizar(QStringLiteral("ID_QUALIDADE_CARCACA"), 1));
             QVERIFY(form->estacao().listas.Q_Idade.localizar(QStringLiteral("ID_IDADE"), 2));
@@ -739,7 +707,7 @@ private Q_SLOTS:
                    "id_qualidade_b = 4, id_classificacao_auto_b = 1 WHERE id_registro_abate = 10")});
         auto form = tela(1);
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("B"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("B"));
         // The list shows the record's half-B quality; the save stores the automatic one.
         QCOMPARE(form->estacao().listas.Q_Qualidade.valor(QStringLiteral("ID_QUALIDADE_CARCACA")).toInt(), 4);
         gravar(*form);
@@ -758,8 +726,9 @@ private Q_SLOTS:
                               "(id_registro_abate <> 10 OR classificado = 0) NOT VALID")});
         auto form = tela(1);
         auto watcher = observar();
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
-        plant->exec(QStringLiteral("ALTER TABLE kolma_pec.registro_abate DROP CONSTRAINT ck_teste_recusa"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
+        fixture.plant().exec(
+            QStringLiteral("ALTER TABLE kolma_pec.registro_abate DROP CONSTRAINT ck_teste_recusa"));
         QCOMPARE(mensagens.size(), 1);
         QVERIFY2(mensagens.first().texto.contains(QStringLiteral("ck_teste_recusa")),
                  qPrintable(mensagens.first().texto));
@@ -784,12 +753,12 @@ private Q_SLOTS:
             "utiliza_apontamento_ocorrencia = 1 WHERE codigo_empresa = 1")});
         auto form = tela(1);
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->cmbOcorrencia->setCurrentIndex(0);
         form->adicionarOcorrencia();
 
         // The other station has classified the half and holds the row until it commits.
-        const QByteArray info = (plant->serverName() + QStringLiteral(" user=") +
+        const QByteArray info = (fixture.plant().serverName() + QStringLiteral(" user=") +
                                  qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
                                     .toUtf8();
         std::atomic<int> fase{0};
@@ -848,12 +817,13 @@ private Q_SLOTS:
         auto form = tela(1);
         const QString antes = estado();
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->cmbOcorrencia->setCurrentIndex(0);
         form->adicionarOcorrencia();
         gravar(*form);
-        plant->exec(QStringLiteral("DROP TRIGGER trg_derruba ON kolma_pec.registro_abate_ocorrencia"));
-        plant->exec(QStringLiteral("DROP FUNCTION public.derruba_sessao()"));
+        fixture.plant().exec(
+            QStringLiteral("DROP TRIGGER trg_derruba ON kolma_pec.registro_abate_ocorrencia"));
+        fixture.plant().exec(QStringLiteral("DROP FUNCTION public.derruba_sessao()"));
 
         QCOMPARE(mensagens.size(), 1);
         QVERIFY2(
@@ -865,7 +835,7 @@ private Q_SLOTS:
 
         // The next save reconnects and classifies the half.
         mensagens.clear();
-        gravar(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         QCOMPARE(textos(), QStringList());
         QCOMPARE(registro(10, QStringLiteral("classificado, id_carcaca_pesagem")), QStringLiteral("1|7"));
         QCOMPARE(etiquetas, 1);
@@ -970,14 +940,16 @@ private Q_SLOTS:
         auto form = tela(1);
         auto watcher = observar();
         const QString antes = estado();
-        const QString cracha = QStringLiteral("0110") + hoje + QStringLiteral("A");
+        const QString cracha = QStringLiteral("0110") + fixture.today() + QStringLiteral("A");
         // The server ends the station's session and takes no new one (as while it shuts down).
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :u"),
-            {{QStringLiteral("u"), plant->operatorUser()}});
-        plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 0").arg(plant->operatorUser()));
+            {{QStringLiteral("u"), fixture.plant().operatorUser()}});
+        fixture.plant().exec(
+            QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 0").arg(fixture.plant().operatorUser()));
         auto reabre = qScopeGuard([this] {
-            plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
+            fixture.plant().exec(
+                QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(fixture.plant().operatorUser()));
         });
         gravar(*form, cracha); // finds the session gone
         // The server's reason goes to the log only.
@@ -987,7 +959,8 @@ private Q_SLOTS:
         QCOMPARE(textos(), (QStringList{GravacaoClassificacao::mensagemConexaoPerdida(),
                                         GravacaoClassificacao::mensagemConexaoPerdida()}));
         reabre.dismiss();
-        plant->exec(QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(plant->operatorUser()));
+        fixture.plant().exec(
+            QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT -1").arg(fixture.plant().operatorUser()));
         QCOMPARE(estado(), antes);
         mensagens.clear();
         gravar(*form, cracha);
@@ -1002,10 +975,11 @@ private Q_SLOTS:
             "utiliza_apontamento_ocorrencia = 1")});
         auto form = tela(1);
         auto watcher = observar();
-        ler(*form, QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->cmbOcorrencia->setCurrentIndex(0);
         form->adicionarOcorrencia();
-        plant->exec(QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 10"));
+        fixture.plant().exec(
+            QStringLiteral("DELETE FROM kolma_pec.registro_abate WHERE id_registro_abate = 10"));
         const QString antes = estado();
         gravar(*form);
         QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemRegistroExcluido()});
@@ -1030,7 +1004,7 @@ private Q_SLOTS:
         auto form = tela(1);
         auto watcher = observar();
         // Half B of the pending sequence 9 first, as the order asks.
-        gravar(*form, QStringLiteral("0109") + hoje + QStringLiteral("B"));
+        gravar(*form, QStringLiteral("0109") + fixture.today() + QStringLiteral("B"));
         QCOMPARE(textos(), QStringList());
         for (int sequencia = 10; sequencia <= 17; ++sequencia) {
             // Half A starts past the middle of a second (where rounding would move it to the next).
@@ -1038,7 +1012,7 @@ private Q_SLOTS:
                 [] { return QTime::currentTime().msec() >= 500 && QTime::currentTime().msec() < 600; },
                 2000));
             const QString cracha =
-                QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(hoje);
+                QStringLiteral("%1%2").arg(100 + sequencia, 4, 10, QLatin1Char('0')).arg(fixture.today());
             gravar(*form, cracha + QStringLiteral("A"));
             gravar(*form, cracha + QStringLiteral("B"));
             QCOMPARE(textos().join(QLatin1Char('|')), QString());
@@ -1063,7 +1037,7 @@ private Q_SLOTS:
         form->EditCracha->clear();
         form->B_GravaClick();
         QCOMPARE(textos(), QStringList());
-        QCOMPARE(sounds->played.size(), 0);
+        QCOMPARE(fixture.sounds().played.size(), 0);
         QCOMPARE(estado(), antes);
     }
 };

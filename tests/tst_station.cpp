@@ -4,14 +4,12 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
-#include "platform/FakeReaderPort.h"
 #include "station/lookups/ListaDadosModel.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
 #include "support/ModalWatcher.h"
-#include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QAbstractButton>
@@ -26,7 +24,6 @@
 #include <QLineEdit>
 #include <QSettings>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -85,17 +82,13 @@ QString linhaDaGrade(const QTableView* grade, int linha)
 class TestStation : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    std::unique_ptr<RecordingSoundPlayer> sounds;
-    QTemporaryDir temp;
+    StationFixture fixture;
     RecordingUi ui;
-    QString hoje; // the slaughter date of a label barcode: ddMMyyyy
 
     void setup(const QStringList& statements)
     {
         for (const QString& sql : statements)
-            plant->exec(sql);
+            fixture.plant().exec(sql);
     }
 
     // The station's rules without the screen, through the start-up's data steps.
@@ -103,8 +96,8 @@ class TestStation : public QObject {
                                                   const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
         qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto e = std::make_unique<EstacaoClassificacao>(library->DBXConnection, ui);
+        fixture.library().SetEmpresa(empresa);
+        auto e = std::make_unique<EstacaoClassificacao>(fixture.library().DBXConnection, ui);
         e->criar();
         e->prepararInicio();
         e->lerDataAbate();
@@ -114,62 +107,32 @@ class TestStation : public QObject {
         return e;
     }
 
-    // The screen as the module opens it, once its start-up has run.
+    // The screen as the module opens it, once its start-up has run (a stand-in reader port: the
+    // serial device is the input tests' concern).
     std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
-        qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        // A stand-in reader port: the serial device is the input tests' concern.
-        form->setComPortLeitor(std::make_unique<FakeReaderPort>());
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
-        return form;
+        return fixture.openStation({.company = empresa, .workstation = estacaoTrabalho, .waitForF9 = false});
     }
 
     int linhasAuditoria()
     {
-        return plant->scalar(QStringLiteral("SELECT count(*) FROM kolma.log_kolma")).toInt();
+        return fixture.plant().scalar(QStringLiteral("SELECT count(*) FROM kolma.log_kolma")).toInt();
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(temp.isValid());
-        // The configuration folder (PORT.INI) lives in the user's configuration folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
+        QVERIFY(fixture.initTestCase(kTabelas));
         // The labels of the automatic saves go to files.
-        const QString settingsPath = temp.filePath(QStringLiteral("station.ini"));
-        {
-            QSettings ini(settingsPath, QSettings::IniFormat);
-            for (const char* impressora : {"LPT1", "LPT2"})
-                ini.setValue(QStringLiteral("ports/") + QLatin1String(impressora),
-                             temp.filePath(QLatin1String(impressora) + QStringLiteral(".prn")));
-        }
-        qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        plant->keepTables(kTabelas);
-        hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        fixture.writeSettings();
     }
     void init()
     {
-        failOnUnexpectedWarnings();
-        sounds = std::make_unique<RecordingSoundPlayer>();
+        fixture.init();
         ui = RecordingUi();
     }
-    void cleanup()
-    {
-        sounds.reset();
-        plant->restoreTables(); // each test starts from the same rows
-    }
-    void cleanupTestCase()
-    {
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
-    }
+    void cleanup() { fixture.cleanup(); }
+    void cleanupTestCase() { fixture.cleanupTestCase(); }
 
     // --- Start-up ---------------------------------------------------------------------------
 
@@ -354,7 +317,7 @@ private Q_SLOTS:
         QCOMPARE(watcher.count(), 0);
         EstacaoClassificacao& e = form->estacao();
         QCOMPARE(form->cxDateEditDataAbate->date(),
-                 plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
+                 fixture.plant().scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
         QVERIFY(form->cxDateEditDataAbate->isReadOnly());
         QVERIFY(form->CheckBoxEtiqueta->isChecked());
         QCOMPARE(e.vBanda, QStringLiteral("AB"));
@@ -398,7 +361,7 @@ private Q_SLOTS:
         QVERIFY(form->PlayerOKAtivo());
 
         // Closing: timers stop, the reader's settings go to PORT.INI in the configuration folder.
-        const QString ini = QDir(temp.path()).filePath(QStringLiteral("kolma/VORPELIN/PORT.INI"));
+        const QString ini = QDir(fixture.folder()).filePath(QStringLiteral("kolma/VORPELIN/PORT.INI"));
         QFile::remove(ini);
         form->B_Sair->click();
         QVERIFY(!form->isVisible());
@@ -478,9 +441,9 @@ private Q_SLOTS:
         QCOMPARE(pergunta.port, QStringLiteral("PRN"));
         QCOMPARE(pergunta.buttons, QStringList{QStringLiteral("&OK")});
 
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT porta_impressora_1 || '/' || qtde_impressoras_estacao "
-                                             "FROM kolma_pcp.parametro_balanca WHERE estacao = 'ESTACAO02'"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT porta_impressora_1 || '/' || qtde_impressoras_estacao "
+                                            "FROM kolma_pcp.parametro_balanca WHERE estacao = 'ESTACAO02'"))
                      .toString(),
                  gravada + QStringLiteral("/1"));
         QCOMPARE(form->cmbPorta1->currentText(), gravada);
@@ -501,15 +464,17 @@ private Q_SLOTS:
             QStringLiteral("SELECT porta_impressora_1 FROM kolma_pcp.parametro_balanca WHERE "
                            "id_parametro_balanca = 1");
         // Port 1 takes no part in finding the row.
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_1 = 'COM3' "
-                                   "WHERE id_parametro_balanca = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_1 = 'COM3' "
+                           "WHERE id_parametro_balanca = 1"));
         e->cdsParametroBalanca.gravar({{QStringLiteral("PORTA_IMPRESSORA_1"), QStringLiteral("LPT3")}});
-        QCOMPARE(plant->scalar(porta1).toString(), QStringLiteral("LPT3"));
+        QCOMPARE(fixture.plant().scalar(porta1).toString(), QStringLiteral("LPT3"));
         // Port 2 changed by someone else: the row no longer matches; nothing written, nothing said.
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_2 = 'COM2' "
-                                   "WHERE id_parametro_balanca = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_impressora_2 = 'COM2' "
+                           "WHERE id_parametro_balanca = 1"));
         e->cdsParametroBalanca.gravar({{QStringLiteral("PORTA_IMPRESSORA_1"), QStringLiteral("PRN")}});
-        QCOMPARE(plant->scalar(porta1).toString(), QStringLiteral("LPT3"));
+        QCOMPARE(fixture.plant().scalar(porta1).toString(), QStringLiteral("LPT3"));
         QCOMPARE(e->cdsParametroBalanca.porta1(), QStringLiteral("PRN"));
     }
 
@@ -517,12 +482,12 @@ private Q_SLOTS:
 
     void peripheralParametersOfTheWorkstation()
     {
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET paridade_leitor = 'ímpar', "
                            "controle_fluxo_leitor = 'xyz', porta_leitor = 'com3', caracter_estab = 'EX' "
                            "WHERE estacao = 'BALANCA01'"));
         const TParametrizacaoPeriferico balanca = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
-            library->DBXConnection, 1, QStringLiteral("BALANCA01"));
+            fixture.library().DBXConnection, 1, QStringLiteral("BALANCA01"));
         QVERIFY(balanca.Parametrizado);
         QCOMPARE(balanca.Balanca, QStringLiteral("BALANCA TRILHO 1"));
         QCOMPARE(balanca.PortaComunicacaoLeitor, QStringLiteral("COM3"));
@@ -537,17 +502,17 @@ private Q_SLOTS:
         QCOMPARE(balanca.TerminalPossuiLeitorPH, 1);
 
         const TParametrizacaoPeriferico dif = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
-            library->DBXConnection, 1, QStringLiteral("DIF01"));
+            fixture.library().DBXConnection, 1, QStringLiteral("DIF01"));
         QCOMPARE(dif.terminalDIF, 1);
         QCOMPARE(dif.TipoLeitor, QStringLiteral("L"));
         QVERIFY(dif.UsaSpoolImpressaoEtiqueta);
 
         // The same name in another company, and no row at all.
-        QVERIFY(!TParametrizacaoPeriferico::CarregarParametrosPeriferico(library->DBXConnection, 2,
+        QVERIFY(!TParametrizacaoPeriferico::CarregarParametrosPeriferico(fixture.library().DBXConnection, 2,
                                                                          QStringLiteral("DIF01"))
                      .Parametrizado);
         const TParametrizacaoPeriferico nenhum = TParametrizacaoPeriferico::CarregarParametrosPeriferico(
-            library->DBXConnection, 1, QStringLiteral("NAOEXISTE"));
+            fixture.library().DBXConnection, 1, QStringLiteral("NAOEXISTE"));
         QVERIFY(!nenhum.Parametrizado);
         QCOMPARE(nenhum.UtilizaEstabilizacaoBalanca, 1);
         QCOMPARE(nenhum.UtilizaEstabilizacaoBalancao, 1);
@@ -618,20 +583,20 @@ private Q_SLOTS:
         QCOMPARE(form->DBEditQualidade->text(), qualidade);
 
         // An automatic save resolves them: the label's half is classified with them.
-        form->EditCracha->setText(QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        form->EditCracha->setText(QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         form->LocalizaRegistroAbate();
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
         QCOMPARE(
-            plant
-                ->scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
-                                        "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
-                                        "JOIN kolma_pec.tipificacao_gado t ON "
-                                        "t.id_tipificacao_gado = r.id_tipificacao "
-                                        "JOIN kolma_pec.tipificacao_carcaca c ON "
-                                        "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
-                                        "JOIN kolma_pec.qualidade_carcaca q ON "
-                                        "q.id_qualidade_carcaca = r.id_qualidade "
-                                        "WHERE r.id_registro_abate = 10"))
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT r.classificado || '|' || t.descricao || '|' || c.descricao "
+                                       "|| '|' || q.descricao FROM kolma_pec.registro_abate r "
+                                       "JOIN kolma_pec.tipificacao_gado t ON "
+                                       "t.id_tipificacao_gado = r.id_tipificacao "
+                                       "JOIN kolma_pec.tipificacao_carcaca c ON "
+                                       "c.id_tipificacao_carcaca = r.id_tipificacao_carcaca "
+                                       "JOIN kolma_pec.qualidade_carcaca q ON "
+                                       "q.id_qualidade_carcaca = r.id_qualidade "
+                                       "WHERE r.id_registro_abate = 10"))
                 .toString(),
             QStringLiteral("1|%1|%2|%3").arg(destino, tipificacao, qualidade));
     }
@@ -641,8 +606,8 @@ private Q_SLOTS:
     // would give today. False when the statement did not start inside that half second.
     bool noUltimoMeioSegundoDeOntem(const std::function<void()>& consulta)
     {
-        Connection& c = library->DBXConnection;
-        const QDate hojeServidor = plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
+        Connection& c = fixture.library().DBXConnection;
+        const QDate hojeServidor = fixture.plant().scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate();
         const qint64 meiaNoite = QDateTime(hojeServidor, QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         // The statement starts about 0.35 s before midnight, local time.
         const qint64 agora = QDateTime::currentMSecsSinceEpoch();
@@ -697,9 +662,9 @@ private Q_SLOTS:
         if (consulta == QStringLiteral("padroes")) {
             // Yesterday's lots of company 1 are 4 and 5; today's 1 and 2.
             QCOMPARE(lido.toInt(),
-                     plant
-                         ->scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
-                                                 "WHERE id_registro_abate = 80"))
+                     fixture.plant()
+                         .scalar(QStringLiteral("SELECT id_lote_abate FROM kolma_pec.registro_abate "
+                                                "WHERE id_registro_abate = 80"))
                          .toInt());
         } else {
             // Born 20 months before today at midnight: not yet 20 months old a moment before it.
@@ -748,8 +713,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("banda");
         QTest::addColumn<int>("registro"); // 0: not found
 
-        const QString d =
-            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QString d = fixture.today();
         QTest::newRow("four-digit badge, prefix of badge/sequence") << 1 << "0110"
                                                                     << "0110"
                                                                     << "0110"
@@ -814,8 +778,8 @@ private Q_SLOTS:
             QVERIFY(!e->registro.temLinha());
             QCOMPARE(ui.avisos, QStringList{QStringLiteral("Crachá inexistente ou Já foi Lido ! ")});
             QCOMPARE(linhasAuditoria(), auditoria + 1);
-            QCOMPARE(plant
-                         ->scalar(QStringLiteral(
+            QCOMPARE(fixture.plant()
+                         .scalar(QStringLiteral(
                              "SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
                              "LIMIT 1"))
                          .toString(),
@@ -836,7 +800,7 @@ private Q_SLOTS:
         QVERIFY(e->registro.temLinha());
 
         // A badge that is no number: the conversion error, the working copy closed, no audit.
-        campo = QStringLiteral("AB12") + hoje;
+        campo = QStringLiteral("AB12") + fixture.today();
         try {
             e->LocalizaRegistroAbate(campo);
             QFAIL("a badge that is not a number was looked up");
@@ -861,29 +825,30 @@ private Q_SLOTS:
         cds.setValue(QStringLiteral("ID_IDADE"), 3);
         cds.setValue(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("FIN"));
         cds.post();
-        QCOMPARE(cds.applyUpdates(library->DBXConnection), 0);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(cds.applyUpdates(fixture.library().DBXConnection), 0);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT cracha || ' ' || data_abate::text || ' ' || id_idade || ' ' || "
                          "ultimo_ponto_atualizado FROM kolma_pec.registro_abate "
                          "WHERE id_registro_abate = 10"))
                      .toString(),
                  QStringLiteral("0110/10 ") +
-                     plant->scalar(QStringLiteral("SELECT CURRENT_DATE::text")).toString() +
+                     fixture.plant().scalar(QStringLiteral("SELECT CURRENT_DATE::text")).toString() +
                      QStringLiteral(" 3 FIN"));
 
         // Without the age panel the age band stays in memory only.
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET informar_idade_classif_final = 0 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pec.parametros SET informar_idade_classif_final = 0 "
+                           "WHERE codigo_empresa = 1"));
         e->abrirParametros();
         campo = QStringLiteral("0110");
         QVERIFY(e->LocalizaRegistroAbate(campo).encontrado);
         e->registro.cds_Registro().setValue(QStringLiteral("ID_IDADE"), 5);
         e->registro.cds_Registro().post();
-        e->registro.cds_Registro().applyUpdates(library->DBXConnection);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT id_idade FROM kolma_pec.registro_abate WHERE "
-                                             "id_registro_abate = 10"))
+        e->registro.cds_Registro().applyUpdates(fixture.library().DBXConnection);
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT id_idade FROM kolma_pec.registro_abate WHERE "
+                                            "id_registro_abate = 10"))
                      .toInt(),
                  3);
     }
@@ -894,8 +859,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("textoDepois");
         QTest::addColumn<QString>("mensagem");
         QTest::addColumn<QString>("sequencial");
-        const QString d =
-            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QString d = fixture.today();
         QTest::newRow("typed three-digit badge") << "110" + d << "0110" + d << ""
                                                  << "10";
         QTest::newRow("half already read") << "0109" + d + "A"
@@ -943,8 +907,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("empresa");
         QTest::addColumn<QString>("texto");
-        const QString d =
-            plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
+        const QString d = fixture.today();
         const QChar nul(0);
         QTest::newRow("NUL in a badge alone") << 2 << QStringLiteral("01") + nul + QStringLiteral("06");
         QTest::newRow("NUL after a label's badge") << 1 << QStringLiteral("0999") + nul + d;
@@ -973,9 +936,9 @@ private Q_SLOTS:
         QString esperado = prefixo + texto.left(4000 - prefixo.size());
         esperado.replace(QChar(0), QChar(QChar::ReplacementCharacter));
         QCOMPARE(
-            plant
-                ->scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
-                                        "LIMIT 1"))
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT observacao FROM kolma.log_kolma ORDER BY id_log_kolma DESC "
+                                       "LIMIT 1"))
                 .toString(),
             esperado);
         QCOMPARE(esperado.size(), texto.size() > 3000 ? 4000 : prefixo.size() + texto.size());
@@ -1094,11 +1057,12 @@ private Q_SLOTS:
         QCOMPARE(linhas(c.Q_UltimaCaracaPesada), 0);
 
         QCOMPARE(c.utilizaPlanoArmazenagem(), 0);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                            "WHERE codigo_empresa = 1"));
         e->abrirParametros();
         QVERIFY(e->usaEnderecamento());
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pcp.linha_producao SET utiliza_plano_armazenagem = 1"));
         e->abrirLinhaProducao();
         QCOMPARE(c.utilizaPlanoArmazenagem(), 1);
         QVERIFY(!e->usaEnderecamento());
@@ -1142,7 +1106,7 @@ private Q_SLOTS:
         QCOMPARE(e->progresso.ultimaSequenciaClassificada().toString(), ultima);
         QVERIFY(e->progresso.Q_Classificados.ativa());
 
-        plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET codigo_pais_empresa = '1058'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma.config_kolma SET codigo_pais_empresa = '1058'"));
         QVERIFY(!e->progresso.AtualizaListasClassificacao());
         QVERIFY(!e->progresso.Q_Classificados.ativa());
         QVERIFY(!e->progresso.Q_AClassificar.ativa());
@@ -1202,7 +1166,7 @@ private Q_SLOTS:
         // The operator picks 7B; half A of record 10 is classified elsewhere and comes on top.
         grade->setCurrentIndex(grade->model()->index(3, 0));
         QCOMPARE(atual(), QStringLiteral("7B"));
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "UPDATE kolma_pec.registro_abate SET classificado = 1 WHERE id_registro_abate = 10"));
         QTRY_COMPARE(lista.valor(0, QStringLiteral("SEQUENCIA_ABATE")).toInt(), 10);
         QCOMPARE(atual(), QStringLiteral("7B"));
@@ -1213,9 +1177,9 @@ private Q_SLOTS:
         // On the top row: the other half of the same carcass arrives; the operator's half stays.
         grade->setCurrentIndex(grade->model()->index(0, 0));
         QCOMPARE(atual(), QStringLiteral("10A"));
-        plant->exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
-                                   "data_class_banda_b = LOCALTIMESTAMP(0) + interval '1 minute' "
-                                   "WHERE id_registro_abate = 10"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.registro_abate SET classificado_banda_b = 1, "
+                                            "data_class_banda_b = LOCALTIMESTAMP(0) + interval '1 minute' "
+                                            "WHERE id_registro_abate = 10"));
         QTRY_COMPARE(lista.valor(0, QStringLiteral("BANDA")).toString(), QStringLiteral("B"));
         QCOMPARE(atual(), QStringLiteral("10A"));
         QCOMPARE(grade->currentIndex().row(), 1);

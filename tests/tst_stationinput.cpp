@@ -1,7 +1,6 @@
 // The station's identification input on the test plant: serial packets through a pseudo-terminal,
 // keyboard-reader codes and hot keys as key events, manual entry against real logins, the
 // reader's failures and its set-up dialog. Real PostgreSQL, real widgets offscreen.
-#include "data/Global_Library.h"
 #include "data/Query.h"
 #include "forms/SoundFiles.h"
 #include "forms/TF_VerificaSenha.h"
@@ -14,7 +13,7 @@
 #include "support/ModalWatcher.h"
 #include "support/PseudoTerminal.h"
 #include "support/RecordingSoundPlayer.h"
-#include "support/StrictWarnings.h"
+#include "support/StationFixture.h"
 #include "support/TestPlant.h"
 
 #include <QApplication>
@@ -30,7 +29,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -67,36 +65,17 @@ QString focoDe(TF_ClassificacaoFinal* form)
 class TestStationInput : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TestPlant> plant;
-    std::unique_ptr<TGlobal_Library> library;
-    std::unique_ptr<RecordingSoundPlayer> sounds;
-    QTemporaryDir temp;
-    QString settingsPath;
-    QString hoje;  // ddMMyyyy
-    QString ontem; // ddMMyyyy
+    StationFixture fixture;
 
-    // The serial reader's port names map to these devices.
-    void mapearPortas(const QMap<QString, QString>& portas)
-    {
-        QFile::remove(settingsPath);
-        QSettings ini(settingsPath, QSettings::IniFormat);
-        for (auto it = portas.begin(); it != portas.end(); ++it)
-            ini.setValue(QStringLiteral("ports/") + it.key(), it.value());
-        // The labels of an automatic save go to files.
-        for (const char* impressora : {"LPT1", "LPT2"})
-            ini.setValue(QStringLiteral("ports/") + QLatin1String(impressora),
-                         temp.filePath(QLatin1String(impressora) + QStringLiteral(".prn")));
-        ini.sync();
-    }
+    // The serial reader's port names map to these devices; the labels of an automatic save go to
+    // files.
+    void mapearPortas(const QMap<QString, QString>& portas) { fixture.writeSettings(portas); }
 
+    // The screen with the serial reader the settings map.
     std::unique_ptr<TF_ClassificacaoFinal> tela(int empresa, const QByteArray& estacaoTrabalho = "ESTACAO01")
     {
-        qputenv("ClientName", estacaoTrabalho);
-        library->SetEmpresa(empresa);
-        auto form = std::make_unique<TF_ClassificacaoFinal>();
-        form->show();
-        if (!QTest::qWaitFor([&] { return form->inicioConcluido(); }, 15000))
-            qFatal("the station's start-up did not end");
+        auto form = fixture.openStation(
+            {.company = empresa, .workstation = estacaoTrabalho, .fakeReader = false, .waitForF9 = false});
         form->activateWindow();
         return form;
     }
@@ -126,36 +105,14 @@ class TestStationInput : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(temp.isValid());
-        // The reader's settings folder (PORT.INI) lives in the user's configuration folder.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(temp.path()));
-        settingsPath = temp.filePath(QStringLiteral("station.ini"));
-        qputenv("KOLMA_SETTINGS", QFile::encodeName(settingsPath));
-        plant = std::make_unique<TestPlant>();
-        library = plant->openLibrary();
-        plant->keepTables(kTabelas);
-        hoje = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')")).toString();
-        ontem = plant->scalar(QStringLiteral("SELECT to_char(CURRENT_DATE - 1, 'DDMMYYYY')")).toString();
-    }
+    void initTestCase() { QVERIFY(fixture.initTestCase(kTabelas)); }
     void init()
     {
-        failOnUnexpectedWarnings();
-        sounds = std::make_unique<RecordingSoundPlayer>();
+        fixture.init();
         mapearPortas({});
     }
-    void cleanup()
-    {
-        sounds.reset();
-        plant->restoreTables(); // each test starts from the same rows
-    }
-    void cleanupTestCase()
-    {
-        Global_Library = nullptr;
-        library.reset();
-        plant.reset();
-    }
+    void cleanup() { fixture.cleanup(); }
+    void cleanupTestCase() { fixture.cleanupTestCase(); }
 
     // --- Serial packets ------------------------------------------------------------------------
 
@@ -168,24 +125,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mensagem"); // the dialog shown, empty for none
         QTest::addColumn<QString>("foco");
 
-        const QString dataOntem =
-            ontem.left(2) + QLatin1Char('/') + ontem.mid(2, 2) + QLatin1Char('/') + ontem.mid(4);
+        const QString dataOntem = fixture.yesterday().left(2) + QLatin1Char('/') +
+                                  fixture.yesterday().mid(2, 2) + QLatin1Char('/') +
+                                  fixture.yesterday().mid(4);
         QTest::newRow("label of today: badge and half looked up")
-            << QStringLiteral("0110") + hoje + QStringLiteral("A") << QStringLiteral("0110/10")
-            << QStringLiteral("A") << QStringLiteral("0110") + hoje + QStringLiteral("A") << QString()
-            << QStringLiteral("DBEditEspecie");
+            << QStringLiteral("0110") + fixture.today() + QStringLiteral("A") << QStringLiteral("0110/10")
+            << QStringLiteral("A") << QStringLiteral("0110") + fixture.today() + QStringLiteral("A")
+            << QString() << QStringLiteral("DBEditEspecie");
         QTest::newRow("label of another day")
-            << QStringLiteral("0110") + ontem + QStringLiteral("B") << QString() << QStringLiteral("B")
-            << QStringLiteral("0110") + ontem + QStringLiteral("B")
+            << QStringLiteral("0110") + fixture.yesterday() + QStringLiteral("B") << QString()
+            << QStringLiteral("B") << QStringLiteral("0110") + fixture.yesterday() + QStringLiteral("B")
             << QStringLiteral("Data da Etiqueta Inválida: ") + dataOntem << QStringLiteral("EditCracha");
         QTest::newRow("label date that is no date")
             << QStringLiteral("011032132025A") << QString() << QStringLiteral("A")
             << QStringLiteral("011032132025A") << QStringLiteral("Data inválida")
             << QStringLiteral("EditCracha");
         QTest::newRow("unknown badge")
-            << QStringLiteral("0999") + hoje << QString() << QStringLiteral("AB")
-            << QStringLiteral("0999") + hoje << QStringLiteral("Crachá inexistente ou Já foi Lido ! ")
-            << QStringLiteral("EditCracha");
+            << QStringLiteral("0999") + fixture.today() << QString() << QStringLiteral("AB")
+            << QStringLiteral("0999") + fixture.today()
+            << QStringLiteral("Crachá inexistente ou Já foi Lido ! ") << QStringLiteral("EditCracha");
         // Only the 9 is kept: a badge, whose label date is then no date.
         QTest::newRow("XF9 is a badge, not a command")
             << QStringLiteral("XF9") << QString() << QStringLiteral("AB") << QStringLiteral("9")
@@ -237,12 +195,14 @@ private Q_SLOTS:
     // closes, although the reader sends nothing more.
     void labelsReadDuringAMessage()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
-        const QByteArray rotulo10 = (QStringLiteral("0110") + hoje + QStringLiteral("A")).toLatin1();
-        const QByteArray rotulo11 = (QStringLiteral("0111") + hoje + QStringLiteral("A")).toLatin1();
+        const QByteArray rotulo10 =
+            (QStringLiteral("0110") + fixture.today() + QStringLiteral("A")).toLatin1();
+        const QByteArray rotulo11 =
+            (QStringLiteral("0111") + fixture.today() + QStringLiteral("A")).toLatin1();
         QStringList mensagens;
         ModalWatcher watcher([&](QWidget* dialogo) {
             mensagens << ModalWatcher::describe(dialogo).message;
@@ -263,10 +223,10 @@ private Q_SLOTS:
         QCOMPARE(processados, (QStringList{QStringLiteral("011032132025A"), QString::fromLatin1(rotulo10),
                                            QString::fromLatin1(rotulo11)}));
         QCOMPARE(mensagens, QStringList{QStringLiteral("Data inválida")});
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
-                                             "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
-                                             "id_registro_abate IN (10, 11) AND classificado = 1"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT string_agg(id_registro_abate::text, ',' ORDER BY "
+                                            "id_registro_abate) FROM kolma_pec.registro_abate WHERE "
+                                            "id_registro_abate IN (10, 11) AND classificado = 1"))
                      .toString(),
                  QStringLiteral("10,11"));
     }
@@ -284,25 +244,25 @@ private Q_SLOTS:
     void labelReadUnderADialogWaitsForIt()
     {
         QFETCH(bool, gravacao);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0, "
-                                   "valida_classif_final_banda = 0, valida_destino_camara = %1, "
-                                   "utiliza_end_class_final = %1 WHERE codigo_empresa = 1")
-                        .arg(gravacao ? 1 : 0));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0, "
+                                            "valida_classif_final_banda = 0, valida_destino_camara = %1, "
+                                            "utiliza_end_class_final = %1 WHERE codigo_empresa = 1")
+                                 .arg(gravacao ? 1 : 0));
         // Address C01-T01 holds record 5 (UE) in a chamber where record 6 A lost UE: storing
         // record 10 A there asks whether to go on.
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
                            "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)"));
         const auto classificado = [this](int id) {
-            return plant
-                ->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
-                                        "WHERE id_registro_abate = %1")
-                             .arg(id))
+            return fixture.plant()
+                .scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                       "WHERE id_registro_abate = %1")
+                            .arg(id))
                 .toInt();
         };
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
-        const QByteArray rotulo = (QStringLiteral("0111") + hoje + QStringLiteral("A")).toLatin1();
+        const QByteArray rotulo = (QStringLiteral("0111") + fixture.today() + QStringLiteral("A")).toLatin1();
         TF_ClassificacaoFinal* estacao = nullptr;
         QStringList processados;
         QStringList mensagens;
@@ -329,7 +289,7 @@ private Q_SLOTS:
                 [&processados](const QString& pacote) { processados << pacote; });
         if (gravacao) {
             QVERIFY(enviar(form.get(), terminal,
-                           (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+                           (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
             processados.clear();
             form->DBEditEnderecamento->setText(QStringLiteral("C01-T01"));
             tecla(form.get(), Qt::Key_F9);
@@ -342,7 +302,7 @@ private Q_SLOTS:
             form->CheckBoxEtiqueta->setChecked(true);
             tecla(form.get(), Qt::Key_F2);
             QVERIFY(form->CheckBoxManual->isChecked());
-            teclar(form.get(), QStringLiteral("0999") + hoje + QStringLiteral("\r"));
+            teclar(form.get(), QStringLiteral("0999") + fixture.today() + QStringLiteral("\r"));
             QCOMPARE(mensagens.value(0), QStringLiteral("Crachá inexistente ou Já foi Lido ! "));
             QCOMPARE(registroDurante, QString());
         }
@@ -401,8 +361,8 @@ private Q_SLOTS:
         for (const QString& recusado : pacotes.mid(ReaderPacketQueue::kLimit))
             QVERIFY2(recusas.contains(recusado), qPrintable(recusas));
         // The notice's sound, then one for each label refused at least.
-        QVERIFY2(sounds->played.count(SoundFiles::erro()) >= 3,
-                 qPrintable(sounds->played.join(QLatin1Char(','))));
+        QVERIFY2(fixture.sounds().played.count(SoundFiles::erro()) >= 3,
+                 qPrintable(fixture.sounds().played.join(QLatin1Char(','))));
         QTest::qWait(200);
         QCOMPARE(processados.size(), int(ReaderPacketQueue::kLimit));
     }
@@ -412,9 +372,9 @@ private Q_SLOTS:
     // (the demo addresses the chambers).
     void demoDayClassifiesEveryHalf()
     {
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral("SELECT utiliza_end_class_final FROM kolma_pec.parametros "
-                                             "WHERE codigo_empresa = 1"))
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT utiliza_end_class_final FROM kolma_pec.parametros "
+                                            "WHERE codigo_empresa = 1"))
                      .toInt(),
                  1);
         PseudoTerminal terminal;
@@ -427,7 +387,7 @@ private Q_SLOTS:
         QStringList rotulos; // badge + half, in reading order
         {
             Query pendentes(
-                plant->admin(),
+                fixture.plant().admin(),
                 QStringLiteral("SELECT substr(cracha, 1, 4) || banda FROM kolma_pec.registro_abate, "
                                "(VALUES ('A'), ('B')) b(banda) WHERE codigo_empresa = 1 AND data_abate = "
                                "CURRENT_DATE AND CASE banda WHEN 'A' THEN coalesce(classificado, 0) "
@@ -446,21 +406,22 @@ private Q_SLOTS:
         const QMetaObject::Connection contagem = QObject::connect(
             &form->entrada(), &EntradaIdentificacao::pacoteProcessado, [&processados] { ++processados; });
         for (const QString& rotulo : rotulos) {
-            QVERIFY(terminal.send((rotulo.left(4) + hoje + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
+            QVERIFY(terminal.send(
+                (rotulo.left(4) + fixture.today() + rotulo.mid(4) + QStringLiteral("\r")).toLatin1()));
             QTest::qWait(1);
         }
         QVERIFY(QTest::qWaitFor([&] { return processados >= rotulos.size(); }, 30000));
         QObject::disconnect(contagem);
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
                          "AND data_abate = CURRENT_DATE AND (coalesce(classificado, 0) = 0 OR "
                          "coalesce(classificado_banda_b, 0) = 0)"))
                      .toInt(),
                  0);
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral(
                          "SELECT count(*) FROM kolma_pec.registro_abate WHERE codigo_empresa = 1 "
                          "AND data_abate = CURRENT_DATE AND (id_endereco_almoxarifado IS NULL OR "
                          "id_endereco_almoxarifado_b IS NULL)"))
@@ -468,28 +429,28 @@ private Q_SLOTS:
                  0);
         // Each carcass holds the weighing the scale made for it (the demo weighs at 05:00 plus
         // one minute per slaughter sequence).
-        QCOMPARE(plant
-                     ->scalar(QStringLiteral(
-                         "SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
-                         "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
-                         "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
-                         "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
-                         "r.sequencia_abate * interval '1 minute'"))
-                     .toInt(),
-                 30);
+        QCOMPARE(
+            fixture.plant()
+                .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate r JOIN "
+                                       "kolma_pec.carcaca_pesagem p USING (id_carcaca_pesagem) WHERE "
+                                       "r.codigo_empresa = 1 AND r.data_abate = CURRENT_DATE AND "
+                                       "date_trunc('minute', p.data_pesagem) = r.data_abate + time '05:00' + "
+                                       "r.sequencia_abate * interval '1 minute'"))
+                .toInt(),
+            30);
     }
 
     // Automatic mode: a label that finds its record is saved at once; F9 from the keyboard reader
     // (XF9) saves the record in hand.
     void automaticSaveAndReaderSave()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
-                                   "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                                            "utiliza_end_class_final = 0 WHERE codigo_empresa = 1"));
         const auto classificado = [this](int id) {
-            return plant
-                ->scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
-                                        "WHERE id_registro_abate = %1")
-                             .arg(id))
+            return fixture.plant()
+                .scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                       "WHERE id_registro_abate = %1")
+                            .arg(id))
                 .toInt();
         };
         QCOMPARE(classificado(10), 0);
@@ -499,14 +460,14 @@ private Q_SLOTS:
         ModalWatcher watcher;
         auto form = telaComLeitor(terminal);
         form->CheckBoxEtiqueta->setChecked(true);
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
         QCOMPARE(classificado(10), 1);
 
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0111") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0111") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QCOMPARE(classificado(11), 0);
         teclar(form.get(), QStringLiteral("XF9\r"));
         QVERIFY2(watcher.allText().isEmpty(), qPrintable(watcher.allText()));
@@ -534,8 +495,9 @@ private Q_SLOTS:
         QFETCH(QString, pacote);
         QFETCH(QString, campo);
         QFETCH(QString, texto);
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET metodo_identifica_animal_abate = 'C' "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(
+            QStringLiteral("UPDATE kolma_pec.parametros SET metodo_identifica_animal_abate = 'C' "
+                           "WHERE codigo_empresa = 1"));
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         ModalWatcher watcher;
@@ -583,13 +545,13 @@ private Q_SLOTS:
         QFETCH(QString, resultado);
         QFETCH(QString, mensagem);
         // 312 contains 12 but does not start with it.
-        plant->exec(
+        fixture.plant().exec(
             QStringLiteral("INSERT INTO kolma_pec.especie_gado (id_especie_gado, descricao, id_genero, sexo, "
                            "ativo) SELECT 312, 'AA TREZENTOS', id_genero, 'M', 1 FROM kolma_pec.especie_gado "
                            "WHERE id_especie_gado = 1 UNION ALL SELECT 12, 'ZZ DOZE', id_genero, 'M', 1 "
                            "FROM kolma_pec.especie_gado WHERE id_especie_gado = 1"));
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
-                                   "WHERE estacao = 'ESTACAO01'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                            "WHERE estacao = 'ESTACAO01'"));
         ModalWatcher watcher;
         auto form = tela(empresa);
         QVERIFY(form->CheckBoxEtiqueta->isChecked());
@@ -614,8 +576,8 @@ private Q_SLOTS:
     // an add in deletion mode that removes.
     void occurrenceCommands()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
-                                   "WHERE estacao = 'ESTACAO01'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                            "WHERE estacao = 'ESTACAO01'"));
         ModalWatcher watcher;
         auto form = tela(1);
         const OcorrenciasPendentes& pendentes = form->gravacao().ocorrencias;
@@ -684,10 +646,10 @@ private Q_SLOTS:
         QFETCH(bool, automatico);
         QFETCH(QString, foco);
         QFETCH(QStringList, listas);
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
-                                   "WHERE estacao = 'ESTACAO01'"));
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                            "WHERE estacao = 'ESTACAO01'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET utiliza_end_class_final = 1 "
+                                            "WHERE codigo_empresa = 1"));
         ModalWatcher watcher;
         auto form = tela(1);
         form->CheckBoxEtiqueta->setChecked(automatico);
@@ -718,8 +680,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(watcher.count(), 1, 5000);
         QCOMPARE(watcher.last().title, QStringLiteral("Configurar Leitor Serial"));
         QVERIFY(form->ComPortLeitor().isOpen());
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                  QStringLiteral("0110/10"));
     }
@@ -727,8 +689,8 @@ private Q_SLOTS:
     // The focus timer brings a minimised station back, except while a dialog is open over it.
     void focusTimerKeepsTheStationInFront()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
-                                   "WHERE estacao = 'ESTACAO01'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                            "WHERE estacao = 'ESTACAO01'"));
         TF_ClassificacaoFinal* estacao = nullptr;
         bool minimizadaDurante = false;
         ModalWatcher watcher([&](QWidget* dialogo) {
@@ -752,8 +714,8 @@ private Q_SLOTS:
 
     void automaticModeKey()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
-                                   "WHERE estacao = 'ESTACAO01'"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET tipo_leitor = 'L' "
+                                            "WHERE estacao = 'ESTACAO01'"));
         ModalWatcher watcher;
         auto form = tela(1);
         QVERIFY(form->CheckBoxEtiqueta->isChecked());
@@ -765,8 +727,8 @@ private Q_SLOTS:
 
         // With the gender confirmed here, switching reminds the operator.
         form.reset();
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET confirmar_genero_clas_final = 1 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET confirmar_genero_clas_final = 1 "
+                                            "WHERE codigo_empresa = 1"));
         form = tela(1);
         tecla(form.get(), Qt::Key_F4);
         QCOMPARE(watcher.count(), 1);
@@ -828,7 +790,7 @@ private Q_SLOTS:
         const QDate esperada = data.isValid() ? data : QDate(2020, 1, 1);
         if (data == QDate::currentDate())
             QCOMPARE(form->estacao().dataAbate(),
-                     plant->scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
+                     fixture.plant().scalar(QStringLiteral("SELECT CURRENT_DATE")).toDate());
         else
             QCOMPARE(form->estacao().dataAbate(), esperada);
         QCOMPARE(form->cxDateEditDataAbate->date(), form->estacao().dataAbate());
@@ -844,7 +806,7 @@ private Q_SLOTS:
         QVERIFY(!form->EditCracha->isReadOnly());
         QCOMPARE(focoDe(form.get()), QStringLiteral("EditCracha"));
         form->TimerLeitorUSB->setInterval(3600 * 1000); // ticks are driven by the test
-        QApplication::clipboard()->setText(QStringLiteral("0110") + hoje);
+        QApplication::clipboard()->setText(QStringLiteral("0110") + fixture.today());
         tecla(form.get(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->EditCracha->text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QString());
@@ -862,8 +824,8 @@ private Q_SLOTS:
     // Manual entry: an 11-character typed badge gets a leading zero.
     void typedBadgeOfElevenCharacters()
     {
-        plant->exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0 "
-                                   "WHERE codigo_empresa = 1"));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0 "
+                                            "WHERE codigo_empresa = 1"));
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         ModalWatcher watcher;
@@ -873,8 +835,8 @@ private Q_SLOTS:
         QVERIFY(form->CheckBoxManual->isChecked());
         QVERIFY(!form->EditCracha->isReadOnly());
         QCOMPARE(focoDe(form.get()), QStringLiteral("EditCracha"));
-        teclar(form.get(), QStringLiteral("110") + hoje + QStringLiteral("\r"));
-        QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + hoje);
+        teclar(form.get(), QStringLiteral("110") + fixture.today() + QStringLiteral("\r"));
+        QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + fixture.today());
         QVERIFY(form->estacao().registro.temLinha());
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                  QStringLiteral("0110/10"));
@@ -909,11 +871,11 @@ private Q_SLOTS:
         if (!criados) {
             for (const QString& nome : {QStringLiteral("digita_sim"), QStringLiteral("digita_nao"),
                                         QStringLiteral("sem_funcionario")})
-                plant->createOperator(nome, senha);
+                fixture.plant().createOperator(nome, senha);
             criados = true;
         }
         // USERNAME is matched without regard to case.
-        plant->exec(QStringLiteral(
+        fixture.plant().exec(QStringLiteral(
             "INSERT INTO kolma_rh.funcionario (id_funcionario, nome, username, codigo_empresa, "
             "permite_digit_manual_cracha) VALUES (101, 'SIM', 'Digita_Sim', 1, 1), "
             "(102, 'NAO', 'DIGITA_NAO', 1, 0)"));
@@ -977,7 +939,8 @@ private Q_SLOTS:
         QVERIFY(form->ComPortLeitor().isOpen());
         QCOMPARE(form->ComPortLeitor().settings().port, novo.slave());
         QCOMPARE(form->ComLed1->toolTip(), QStringLiteral("Leitor Ativado"));
-        QVERIFY(enviar(form.get(), novo, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), novo,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                  QStringLiteral("0110/10"));
         QCOMPARE(mensagens.size(), 1);
@@ -988,17 +951,17 @@ private Q_SLOTS:
     {
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
-        plant->exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_leitor = :p "
-                                   "WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"),
-                    {{QStringLiteral("p"), terminal.slave()}});
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pcp.parametro_balanca SET porta_leitor = :p "
+                                            "WHERE estacao = 'ESTACAO01' AND codigo_empresa = 1"),
+                             {{QStringLiteral("p"), terminal.slave()}});
         ModalWatcher watcher;
         auto form = tela(1);
         QCOMPARE(watcher.count(), 0);
         QVERIFY(form->ComPortLeitor().isOpen());
         QCOMPARE(form->ComPortLeitor().settings().port, terminal.slave());
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("B\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("B\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                  QStringLiteral("0110/10"));
         QCOMPARE(form->estacao().vBanda, QStringLiteral("B"));
@@ -1010,8 +973,8 @@ private Q_SLOTS:
         PseudoTerminal terminal;
         QVERIFY(terminal.isValid());
         {
-            QDir().mkpath(temp.filePath(QStringLiteral("kolma/VORPELIN")));
-            QSettings ini(temp.filePath(QStringLiteral("kolma/VORPELIN/PORT.INI")), QSettings::IniFormat);
+            QDir().mkpath(fixture.filePath(QStringLiteral("kolma/VORPELIN")));
+            QSettings ini(fixture.filePath(QStringLiteral("kolma/VORPELIN/PORT.INI")), QSettings::IniFormat);
             ini.setValue(QStringLiteral("ComPortLeitor/Port"), terminal.slave());
             ini.setValue(QStringLiteral("ComPortLeitor/BaudRate"), QStringLiteral("19200"));
         }
@@ -1027,8 +990,8 @@ private Q_SLOTS:
         QVERIFY(form->EditCracha->isReadOnly());
         QVERIFY(form->B_Porta->isEnabled());
         form->CheckBoxEtiqueta->setChecked(false);
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QCOMPARE(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                  QStringLiteral("0110/10"));
         QCOMPARE(watcher.count(), 1);
@@ -1075,11 +1038,11 @@ private Q_SLOTS:
         lixo += QByteArray(5000, '7'); // overlong: dropped up to its CR
         lixo += '\r';
         QVERIFY(terminal.send(lixo));
-        QVERIFY(
-            enviar(form.get(), terminal, (QStringLiteral("0110") + hoje + QStringLiteral("A\r")).toLatin1()));
+        QVERIFY(enviar(form.get(), terminal,
+                       (QStringLiteral("0110") + fixture.today() + QStringLiteral("A\r")).toLatin1()));
         QTRY_COMPARE_WITH_TIMEOUT(form->estacao().registro.valor(QStringLiteral("CRACHA")).toString(),
                                   QStringLiteral("0110/10"), 10000);
-        QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + hoje + QStringLiteral("A"));
+        QCOMPARE(form->EditCracha->text(), QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
         QVERIFY(form->ComPortLeitor().isOpen());
     }
 };
