@@ -37,18 +37,14 @@
 #include <thread>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
-                           QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"),
-                           QStringLiteral("kolma_pec.historico_anomalia"),
-                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_mat.camara"),
-                           QStringLiteral("kolma_mat.endereco_almoxarifado"),
-                           QStringLiteral("kolma_pec.historico_abertura_camara"),
-                           QStringLiteral("kolma_pec.especie_gado"),
-                           QStringLiteral("kolma_pec.destino_abate_motivo"),
-                           QStringLiteral("kolma_pec.destino_abate"),
-                           QStringLiteral("kolma_pec.motivo_desclassificacao")};
+const QStringList kTabelas =
+    StationFixture::saveTables() + QStringList{QStringLiteral("kolma_mat.camara"),
+                                               QStringLiteral("kolma_mat.endereco_almoxarifado"),
+                                               QStringLiteral("kolma_pec.historico_abertura_camara"),
+                                               QStringLiteral("kolma_pec.especie_gado"),
+                                               QStringLiteral("kolma_pec.destino_abate_motivo"),
+                                               QStringLiteral("kolma_pec.destino_abate"),
+                                               QStringLiteral("kolma_pec.motivo_desclassificacao")};
 
 // Records what addressing shows; answers questions from a queue (default yes).
 class TelaGravada : public TelaEnderecamento {

@@ -36,15 +36,10 @@
 #include <memory>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
-                           QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"),
-                           QStringLiteral("kolma_pec.historico_anomalia"),
-                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_pec.envio_rastreabilidade"),
-                           QStringLiteral("kolma_mat.integracao_api"),
-                           QStringLiteral("kolma_mat.integracao_log"),
-                           QStringLiteral("kolma_pec.lote_abate")};
+const QStringList kTabelas =
+    StationFixture::saveTables() +
+    QStringList{QStringLiteral("kolma_pec.envio_rastreabilidade"), QStringLiteral("kolma_mat.integracao_api"),
+                QStringLiteral("kolma_mat.integracao_log"), QStringLiteral("kolma_pec.lote_abate")};
 
 // The service as the stations' senders see it: what it received, by whom, and whether it answers.
 struct Servico {

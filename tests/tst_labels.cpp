@@ -39,15 +39,11 @@
 #include <unistd.h>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
-                           QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"),
-                           QStringLiteral("kolma_pec.historico_anomalia"),
-                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_pcp.parametro_balanca"),
-                           QStringLiteral("kolma_ven.layout_exp"),
-                           QStringLiteral("kolma_ven.layout_exp_registro"),
-                           QStringLiteral("kolma_ven.layout_exp_campo")};
+const QStringList kTabelas =
+    StationFixture::saveTables() + QStringList{QStringLiteral("kolma_pcp.parametro_balanca"),
+                                               QStringLiteral("kolma_ven.layout_exp"),
+                                               QStringLiteral("kolma_ven.layout_exp_registro"),
+                                               QStringLiteral("kolma_ven.layout_exp_campo")};
 
 // The three parameters every data query has; the values ride on a VALUES list.
 QString consulta(const QString& linhas, const QString& colunas, const QString& extra = {})
@@ -118,11 +114,7 @@ class TestLabels : public QObject {
 
     QString arquivo(const QString& porta) const { return fixture.printerFile(porta); }
 
-    QByteArray impresso(const QString& porta) const
-    {
-        QFile f(arquivo(porta));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray impresso(const QString& porta) const { return fixture.printed(porta); }
 
     // Port names and their devices; LPT1 and LPT2 write to files unless a test says otherwise.
     void mapearPortas(const QMap<QString, QString>& outras = {}) { fixture.writeSettings(outras); }
@@ -217,15 +209,7 @@ class TestLabels : public QObject {
         form.B_GravaClick();
     }
 
-    QString registro10(const QString& colunas)
-    {
-        return fixture.plant()
-            .scalar(
-                QStringLiteral(
-                    "SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = 10")
-                    .arg(colunas))
-            .toString();
-    }
+    QString registro10(const QString& colunas) { return fixture.record(10, colunas); }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(fixture.initTestCase(kTabelas)); }

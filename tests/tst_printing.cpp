@@ -57,19 +57,13 @@
 #include <unistd.h>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
-                           QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"),
-                           QStringLiteral("kolma_pec.historico_anomalia"),
-                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_pcp.parametro_balanca"),
-                           QStringLiteral("kolma_ven.layout_exp"),
-                           QStringLiteral("kolma_ven.layout_exp_registro"),
-                           QStringLiteral("kolma_ven.layout_exp_campo"),
-                           QStringLiteral("kolma_ven.layout_exp_grf"),
-                           QStringLiteral("kolma_pcp.pacote_grf"),
-                           QStringLiteral("kolma_pcp.arquivos_grf"),
-                           QStringLiteral("kolma_pcp.arquivos_grf_impressao")};
+const QStringList kTabelas =
+    StationFixture::saveTables() +
+    QStringList{
+        QStringLiteral("kolma_pcp.parametro_balanca"),   QStringLiteral("kolma_ven.layout_exp"),
+        QStringLiteral("kolma_ven.layout_exp_registro"), QStringLiteral("kolma_ven.layout_exp_campo"),
+        QStringLiteral("kolma_ven.layout_exp_grf"),      QStringLiteral("kolma_pcp.pacote_grf"),
+        QStringLiteral("kolma_pcp.arquivos_grf"),        QStringLiteral("kolma_pcp.arquivos_grf_impressao")};
 
 // The network printer simulator as a process, its state changed through its control file.
 class Simulador {
@@ -182,11 +176,7 @@ class TestPrinting : public QObject {
     QString diretorioOriginal;
 
     QString arquivo(const QString& porta) const { return fixture.printerFile(porta); }
-    QByteArray impresso(const QString& porta) const
-    {
-        QFile f(arquivo(porta));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray impresso(const QString& porta) const { return fixture.printed(porta); }
     void mapearPortas(const QMap<QString, QString>& outras = {}, const QMap<QString, QString>& estado = {})
     {
         QMap<QString, QString> chaves;
@@ -221,14 +211,7 @@ class TestPrinting : public QObject {
         for (const char* porta : {"LPT1", "LPT2"})
             QFile::remove(arquivo(QLatin1String(porta)));
     }
-    QString registro10(const QString& colunas)
-    {
-        return fixture.plant()
-            .scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE "
-                                   "id_registro_abate = 10")
-                        .arg(colunas))
-            .toString();
-    }
+    QString registro10(const QString& colunas) { return fixture.record(10, colunas); }
     // A field layout with one register: the label "BRANCO <value of NOME>" per row.
     void layoutBranco(int id, const QString& sql, int ativo = 1)
     {

@@ -27,16 +27,11 @@
 #include <thread>
 
 namespace {
-const QStringList kTabelas{QStringLiteral("kolma_pec.registro_abate"),
-                           QStringLiteral("kolma_pec.parametros"),
-                           QStringLiteral("kolma_pec.carcaca_pesagem"),
-                           QStringLiteral("kolma_pec.historico_anomalia"),
-                           QStringLiteral("kolma_pec.registro_abate_ocorrencia"),
-                           QStringLiteral("kolma_pcp.parametro_balanca"),
-                           QStringLiteral("kolma_pec.dia"),
-                           QStringLiteral("kolma_pec.classificacao_pesagem"),
-                           QStringLiteral("kolma_pec.genero_idade"),
-                           QStringLiteral("kolma_pec.destino_abate_motivo")};
+const QStringList kTabelas =
+    StationFixture::saveTables() +
+    QStringList{QStringLiteral("kolma_pcp.parametro_balanca"), QStringLiteral("kolma_pec.dia"),
+                QStringLiteral("kolma_pec.classificacao_pesagem"), QStringLiteral("kolma_pec.genero_idade"),
+                QStringLiteral("kolma_pec.destino_abate_motivo")};
 
 // What one message showed: the text, the label it used, its font size and whether it closes by
 // itself (a notice starts Timer2).
@@ -168,14 +163,7 @@ class TestSave : public QObject {
             {{QStringLiteral("u"), fixture.plant().operatorUser()}, {QStringLiteral("t"), trecho}});
     }
 
-    QString registro(int id, const QString& colunas)
-    {
-        return linha(
-            QStringLiteral(
-                "SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE id_registro_abate = %2")
-                .arg(colunas)
-                .arg(id));
-    }
+    QString registro(int id, const QString& colunas) { return fixture.record(id, colunas); }
 
 private Q_SLOTS:
     void initTestCase()

@@ -67,6 +67,29 @@ QString StationFixture::printerFile(const QString& port) const
     return m_folder.filePath(port + QStringLiteral(".prn"));
 }
 
+QByteArray StationFixture::printed(const QString& port) const
+{
+    QFile f(printerFile(port));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList StationFixture::saveTables()
+{
+    return {QStringLiteral("kolma_pec.registro_abate"), QStringLiteral("kolma_pec.parametros"),
+            QStringLiteral("kolma_pec.carcaca_pesagem"), QStringLiteral("kolma_pec.historico_anomalia"),
+            QStringLiteral("kolma_pec.registro_abate_ocorrencia")};
+}
+
+QString StationFixture::record(int id, const QString& columns) const
+{
+    return m_plant
+        ->scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM kolma_pec.registro_abate WHERE "
+                                "id_registro_abate = :id")
+                     .arg(columns),
+                 {{QStringLiteral("id"), id}})
+        .toString();
+}
+
 void StationFixture::writeSettings(const QMap<QString, QString>& ports,
                                    const QMap<QString, QString>& otherKeys) const
 {

@@ -60,6 +60,14 @@ public:
     void writeSettings(const QMap<QString, QString>& ports = {},
                        const QMap<QString, QString>& otherKeys = {}) const;
 
+    // What the printer file of this port holds (empty when there is none).
+    QByteArray printed(const QString& port) const;
+
+    // The tables a save writes, with the company's parameters: most tests keep these and more.
+    static QStringList saveTables();
+    // Columns of a slaughter record, joined by "|".
+    QString record(int id, const QString& columns) const;
+
     // Label dates (ddMMyyyy) of the plant's today and yesterday.
     const QString& today() const { return m_today; }
     const QString& yesterday() const { return m_yesterday; }
