@@ -17,7 +17,7 @@ class TestPlant;
 // a folder of the test's own (temporary files, the reader's PORT.INI, the settings file named by
 // KOLMA_SETTINGS), a private plant with the module's data module on it, the plant's kept tables put
 // back and the sounds recorded for each test; and the station screen opened as the module opens it.
-// Only tests that link the GUI library use it.
+// Each test keeps what is its own: tables, ports, what it does before and after the screen opens.
 class StationFixture {
 public:
     // How a test opens the screen.
