@@ -15,6 +15,12 @@
 #include <vector>
 
 namespace {
+// Seen dead within about 20 s: idle probes after 10 s, 3 unanswered 3 s apart; data unacknowledged
+// for 20 s.
+constexpr std::pair<const char*, const char*> kDeteccaoQueda[] = {{"keepalives_idle", "10"},
+                                                                  {"keepalives_interval", "3"},
+                                                                  {"keepalives_count", "3"},
+                                                                  {"tcp_user_timeout", "20000"}};
 const char* kDriver = "QPSQL";
 
 PGconn* handleOf(const QSqlDatabase& db)
@@ -143,6 +149,12 @@ void Connection::applySettings()
     }
     if (!given.contains(QLatin1String("connect_timeout")))
         options << QStringLiteral("connect_timeout=10");
+    // A server whose machine died sends no reset: without these a statement in hand would wait
+    // for the system's TCP give-up (many minutes) before the loss is seen and the next server tried.
+    for (const auto& [key, value] : kDeteccaoQueda) {
+        if (!given.contains(QLatin1String(key)))
+            options << QLatin1String(key) + QLatin1Char('=') + QLatin1String(value);
+    }
     if (!given.contains(QLatin1String("application_name")))
         options << QStringLiteral("application_name=ClassificacaoFinal");
     // Of several servers only the primary takes the station's writes: libpq skips the others
