@@ -137,9 +137,7 @@ int HostLauncher::run()
     }
     libExit();
     call("LibExit");
-    // The library stays loaded until the process ends: the application object, destroyed after
-    // this, may still reach code of the library (connections made on the traceability sender's
-    // thread outlive its objects).
+    m_library.unload();
     if (m_stopSignal != 0 && exitCode == ExitOk)
         return ExitSignalBase + m_stopSignal;
     return exitCode;

@@ -13,6 +13,7 @@
 #include "support/ModalWatcher.h"
 #include "support/StationFixture.h"
 #include "support/TestPlant.h"
+#include "trace/ClienteHttp.h"
 #include "trace/EnvioEcoTrace.h"
 #include "trace/EnvioEmSegundoPlano.h"
 #include "trace/FilaRastreabilidade.h"
@@ -746,6 +747,25 @@ private Q_SLOTS:
         QCOMPARE(fixture.plant()
                      .scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
                                             "WHERE situacao = 'Executada'"))
+                     .toInt(),
+                 50);
+    }
+
+    // The station closing while the service holds a request unanswered: the sender ends at once
+    // (the host may unload the library right after), and what it held stays queued as it was,
+    // not counted as an attempt.
+    void stopInTheMiddleOfAnExchangeEndsItAtOnce()
+    {
+        enfileirarCinquenta();
+        ecotrace->modo(QStringLiteral("stall"));
+        EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
+        remetente.iniciar();
+        QTRY_VERIFY(!ecotrace->pedidos(QString()).isEmpty());
+        QVERIFY(remetente.parar(ClienteHttp::kVigiaMs * 10));
+        QVERIFY(EnvioEmSegundoPlano::aguardarEncerramento(0));
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
+                                            "WHERE situacao = 'P' AND tentativas = 0"))
                      .toInt(),
                  50);
     }

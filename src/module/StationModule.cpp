@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplayProbe.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "trace/EnvioEmSegundoPlano.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -26,6 +27,8 @@ char applicationName[] = "ClassificacaoFinal";
 char platformOption[] = "-platform";
 QByteArray platformName;
 char* applicationArgv[4] = {};
+// Past the stop's own wait, the longest a sender's database statement may still take.
+constexpr int kEsperaEnvioAoSair = 15000;
 } // namespace
 
 StationModule& StationModule::instance()
@@ -117,6 +120,8 @@ void StationModule::LibExit()
     if (!m_loaded)
         return;
     m_mainWindow.reset(); // destroys the modeless stations with it
+    // A host may unload the library once this returns: no sender may still run its code.
+    EnvioEmSegundoPlano::aguardarEncerramento(kEsperaEnvioAoSair);
     TF_PesquisaGlobal7* pesquisa = F_PesquisaGlobal7;
     F_PesquisaGlobal7 = nullptr;
     delete pesquisa;

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -41,6 +42,13 @@ bool falhaDeSocket(QNetworkReply::NetworkError erro)
         return false;
     }
 }
+
+// A thread asked to end (the station closing) gives up its exchange at once.
+bool interrompido()
+{
+    return QThread::currentThread()->isInterruptionRequested();
+}
+const char* const kInterrompido = "Envio interrompido: a estação está fechando.";
 } // namespace
 
 ClienteHttp::ClienteHttp(int conexaoMs, int leituraMs, int totalMs)
@@ -56,6 +64,8 @@ ClienteHttp::Resposta ClienteHttp::executar(const QByteArray& metodo, const QUrl
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         throw AppError(QStringLiteral("Endereço do serviço inválido: %1").arg(url.toString()));
+    if (interrompido())
+        throw AppError(QString::fromUtf8(kInterrompido));
 
     QNetworkRequest request(url);
     for (const auto& [nome, valor] : cabecalhos)
@@ -91,10 +101,19 @@ ClienteHttp::Resposta ClienteHttp::executar(const QByteArray& metodo, const QUrl
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, esperarLeitura);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, esperarLeitura);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, &loop, [&] {
+        if (interrompido() && motivo.isEmpty()) {
+            motivo = QString::fromUtf8(kInterrompido);
+            reply->abort();
+        }
+    });
+    vigia.start(kVigiaMs);
     prazo.start(qMin(m_conexaoMs, m_totalMs));
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     prazo.stop();
+    vigia.stop();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError erro = reply->error();

@@ -10,7 +10,8 @@
 // Synchronous HTTP over Qt Network for the service clients: waits in a local event loop on the
 // calling thread (which owns the access manager), bounded by a connect time-out, a read time-out
 // that restarts whenever data moves, and a ceiling for the whole exchange. https uses the
-// system's certificate store (the process's default TLS configuration).
+// system's certificate store (the process's default TLS configuration). A thread asked to stop
+// (QThread::requestInterruption) ends its exchange within kVigiaMs.
 class ClienteHttp {
 public:
     using Cabecalhos = QList<QPair<QByteArray, QByteArray>>;
@@ -19,6 +20,8 @@ public:
         int status = 0;
         QString corpo; // decoded by the answer's character set (UTF-8 when it names none)
     };
+
+    static constexpr int kVigiaMs = 50;
 
     ClienteHttp(int conexaoMs = 1000, int leituraMs = 1000, int totalMs = 10000);
 

@@ -1,6 +1,21 @@
 #include "trace/EnvioEmSegundoPlano.h"
 
+#include "platform/Log.h"
+
 #include <QThread>
+
+#include <vector>
+
+namespace {
+// Senders that had not ended within their stop's wait. The library's code runs on their threads
+// until they end, so the library must not go before them (see aguardarEncerramento). Touched only
+// on the screen's thread.
+std::vector<QThread*>& atrasados()
+{
+    static std::vector<QThread*> threads;
+    return threads;
+}
+} // namespace
 
 EnvioEmSegundoPlano::EnvioEmSegundoPlano(RemetenteRastreabilidade::Configuracao configuracao,
                                          RemetenteRastreabilidade::Fabrica fabrica, QObject* parent)
@@ -46,11 +61,31 @@ bool EnvioEmSegundoPlano::parar(int esperaMs)
     // Once asked to stop, the sender may end and free itself at any moment: nothing of it is
     // touched after the request.
     disconnect(m_remetente, nullptr, this, nullptr);
+    // Ends a service exchange in hand at once; a database statement in hand ends on its own.
+    thread->requestInterruption();
     std::exchange(m_remetente, nullptr)->pedirParada();
     if (thread->wait(QDeadlineTimer(esperaMs))) {
         delete thread;
         return true;
     }
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    qCWarning(lcTrace) << "o envio de rastreabilidade não terminou em" << esperaMs
+                       << "ms; a estação fecha e ele termina sozinho";
+    atrasados().push_back(thread);
     return false;
+}
+
+bool EnvioEmSegundoPlano::aguardarEncerramento(int esperaMs)
+{
+    const QDeadlineTimer prazo(esperaMs);
+    std::vector<QThread*>& threads = atrasados();
+    while (!threads.empty()) {
+        if (!threads.back()->wait(prazo)) {
+            qCWarning(lcTrace) << "o envio de rastreabilidade ainda não terminou: a biblioteca não pode "
+                                  "ser descarregada com segurança";
+            return false;
+        }
+        delete threads.back();
+        threads.pop_back();
+    }
+    return true;
 }

@@ -28,6 +28,10 @@ public:
 
     static constexpr int kEsperaParada = 3000;
 
+    // Waits up to esperaMs for the senders whose stop did not end them in time; the module calls
+    // it before the host may unload the library. True when none is left running.
+    static bool aguardarEncerramento(int esperaMs);
+
 Q_SIGNALS:
     void pendentes(int quantidade);
 

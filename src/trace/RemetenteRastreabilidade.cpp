@@ -134,6 +134,11 @@ RemetenteRastreabilidade::Passo RemetenteRastreabilidade::enviarUm()
     } catch (const std::exception& falha) {
         r = {EnvioRastreabilidade::Resultado::NaoEnviado, QString::fromUtf8(falha.what())};
     }
+    if (r.resultado != EnvioRastreabilidade::Resultado::Enviado && m_parar) {
+        // Cut short by the station closing: not an attempt; it stays as it was for the next sender.
+        trava.rollback();
+        return Passo::NaoEnviado;
+    }
     try {
         if (r.resultado == EnvioRastreabilidade::Resultado::Enviado)
             FilaRastreabilidade::enviado(trava, envio->id, m_configuracao.estacao);
