@@ -364,7 +364,7 @@ private Q_SLOTS:
         prazo.start();
         for (int k = 1; k <= kCarcacas; ++k) {
             for (const QString& banda : {QStringLiteral("A"), QStringLiteral("B")}) {
-                QString recusa; // the last refusal of this half
+                QStringList recusasDaBanda;
                 for (;;) {
                     QVERIFY2(prazo.elapsed() < 90000, "the station did not go on after the failover");
                     const bool antes = promovido.load();
@@ -374,28 +374,36 @@ private Q_SLOTS:
                         // was lost right after it.
                         for (const QString& m : std::as_const(estacao.tela.mensagens))
                             QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
-                        // Until this holds the primary is up (the failover waits for it).
-                        if (!remetenteTentou)
-                            remetenteTentou = Query(c, QStringLiteral("SELECT count(*) > 0 FROM "
-                                                                      "kolma_pec.envio_rastreabilidade "
-                                                                      "WHERE tentativas > 0"))
-                                                  .scalar()
-                                                  .toBool();
+                        // The first hand-off fails at least once on the primary before the
+                        // failover (which waits for this) cuts the sender's sessions.
+                        if (!remetenteTentou) {
+                            QTRY_VERIFY_WITH_TIMEOUT(
+                                Query(c, QStringLiteral("SELECT count(*) > 0 FROM "
+                                                        "kolma_pec.envio_rastreabilidade "
+                                                        "WHERE tentativas > 0"))
+                                    .scalar()
+                                    .toBool(),
+                                15000);
+                            remetenteTentou = true;
+                        }
                         ++salvas;
                         if (antes)
                             ++depoisDaPromocao;
                         break;
                     }
                     // Already classified: only a save whose commit went unanswered may stand after
-                    // a refusal, and the station said it could not tell.
+                    // a refusal, and the station said it could not tell (the reads refused during
+                    // the outage came after).
                     if (r == Estacao::Resultado::JaLida) {
-                        QCOMPARE(recusa, GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao());
+                        QVERIFY2(recusasDaBanda.contains(
+                                     GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()),
+                                 qPrintable(recusasDaBanda.join(QLatin1String(" | "))));
                         break;
                     }
                     QVERIFY2(!estacao.tela.mensagens.isEmpty(), "a save failed without a message");
                     for (const QString& m : std::as_const(estacao.tela.mensagens))
                         QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
-                    recusa = estacao.tela.mensagens.constLast();
+                    recusasDaBanda << estacao.tela.mensagens;
                     ++recusas;
                     QThread::msleep(100); // the operator reads the label again
                 }
