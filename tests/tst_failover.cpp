@@ -1,6 +1,8 @@
 // The line on a primary and its streaming standby, both made here on 127.0.0.1: the station's
 // settings name both servers, the primary dies in the middle of a run of saves and the standby is
-// promoted; and a station whose settings reach only a standby refuses to start.
+// promoted; the hand-offs the saves queued meanwhile reach the traceability service once it is
+// back, sent by the station's sender from the promoted server; and a station whose settings reach
+// only a standby refuses to start.
 #include "data/DbError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
@@ -8,14 +10,20 @@
 #include "station/input/IdentificationText.h"
 #include "station/input/ReaderPacket.h"
 #include "station/save/GravacaoClassificacao.h"
+#include "station/save/RastreabilidadeGravacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
 #include "support/LocalCluster.h"
+#include "support/ServiceSimulator.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
+#include "trace/EnvioEcoTrace.h"
+#include "trace/EnvioEmSegundoPlano.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -53,12 +61,14 @@ public:
 };
 
 // One station of the line without widgets or printers: the module's session as DBSyncXE opens
-// it, the start-up's data steps, and the save a reader packet runs in automatic mode.
+// it, the start-up's data steps, and the save a reader packet runs in automatic mode, queueing
+// its hand-offs as the screen's save does.
 struct Estacao {
     TGlobal_Library library;
     TelaSemJanela tela;
     std::unique_ptr<EstacaoClassificacao> e;
     std::unique_ptr<GravacaoClassificacao> gravacao;
+    std::unique_ptr<RastreabilidadeGravacao> rastreabilidade;
     IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
     bool comitou = false;
 
@@ -82,15 +92,22 @@ struct Estacao {
         e->carregarPadroesUltimaClassificacao();
         tela.idade = e->Q_Parametros.informarIdade();
         gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
-        // The first step after a commit.
-        gravacao->enviaRastreabilidade = [this] { comitou = true; };
+        rastreabilidade =
+            std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
+        rastreabilidade->abrirTestaMetodo();
+        // The first step after a commit, then the hand-off's check.
+        gravacao->enviaRastreabilidade = [this, confere = gravacao->enviaRastreabilidade] {
+            comitou = true;
+            confere();
+        };
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
     }
     ~Estacao() { Global_Library = nullptr; }
 
     enum class Resultado { Salva, JaLida, Recusada };
 
-    // Reads one half's label and saves it at once, as the automatic mode does.
+    // Reads one half's label and saves it at once, as the automatic mode does. A committed save
+    // stands even when the check after its commit lost the session (its message is kept).
     Resultado ler(int carcaca, const QString& banda)
     {
         tela.mensagens.clear();
@@ -110,7 +127,7 @@ struct Estacao {
         }
         e->registro.editar();
         gravacao->B_GravaClick();
-        return comitou && tela.mensagens.isEmpty() ? Resultado::Salva : Resultado::Recusada;
+        return comitou ? Resultado::Salva : Resultado::Recusada;
     }
 };
 
@@ -133,6 +150,7 @@ class TestFailover : public QObject {
     QTemporaryDir pasta;
     std::unique_ptr<LocalCluster> primario;
     std::unique_ptr<LocalCluster> espera;
+    std::unique_ptr<ServiceSimulator> ecotrace;
 
     void criarPlanta()
     {
@@ -158,6 +176,9 @@ class TestFailover : public QObject {
                 "CREATE TEMPORARY TABLE lote AS SELECT * FROM kolma_pec.lote_abate WHERE id_lote_abate = 1;"
                 "UPDATE lote SET id_lote_abate = 900, numero_lote = 900;"
                 "INSERT INTO kolma_pec.lote_abate SELECT * FROM lote;"
+                "INSERT INTO kolma_pec.lote_abate_curral (id_lote_abate, numero_curral, quantidade) "
+                "SELECT 900, numero_curral, quantidade FROM kolma_pec.lote_abate_curral WHERE id_lote_abate "
+                "= 1;"
                 "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
                 "id_lote_abate, "
                 "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
@@ -172,6 +193,35 @@ class TestFailover : public QObject {
                 "%1) k;")
                 .arg(kCarcacas)
                 .arg(kPrimeiroCracha));
+        // ECOTRACE is the fake service; its password is this run's.
+        const QString senha = TestPlant::randomPassword(20);
+        QFile arquivo(pasta.filePath(QStringLiteral("senha")));
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(senha.toUtf8());
+        arquivo.close();
+        ecotrace = std::make_unique<ServiceSimulator>(QStringLiteral(KOLMA_SERVICE_SIM), pasta.path(),
+                                                      QStringLiteral("ecotrace"),
+                                                      QStringLiteral("integracao@frigodemo.com.br"));
+        primario->psql(kBanco, QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = '%1', url = '%2' "
+                                              "WHERE nome = 'ECOTRACE'")
+                                   .arg(senha, ecotrace->url()));
+    }
+
+    // The queue as "record/half" in order.
+    static QString fila(Connection& c)
+    {
+        return Query(c, QStringLiteral("SELECT string_agg(id_registro_abate || '/' || nr_banda, ' ' "
+                                       "ORDER BY id_envio_rastreabilidade) "
+                                       "FROM kolma_pec.envio_rastreabilidade"))
+            .scalar()
+            .toString();
+    }
+    static int naoEnviados(Connection& c)
+    {
+        return Query(c, QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
+                                       "WHERE situacao <> 'E'"))
+            .scalar()
+            .toInt();
     }
 
     // Waits until the standby confirms what the primary commits.
@@ -214,6 +264,7 @@ private Q_SLOTS:
     void init() { failOnUnexpectedWarnings(); }
     void cleanupTestCase()
     {
+        ecotrace.reset();
         espera.reset();
         primario.reset();
     }
@@ -261,7 +312,10 @@ private Q_SLOTS:
 
     // The primary dies in the middle of a run of saves and the standby is promoted: each save
     // stands whole or is refused with the lost-connection message, nothing reported saved is
-    // missing on the new primary, and the station goes on there without a restart.
+    // missing on the new primary, and the station goes on there without a restart. Its sender
+    // runs all along with the traceability service down: it loses its sessions with the primary,
+    // finds the promoted server by itself, and once the service is back every hand-off queued
+    // before or after the promotion is sent once, in order, and marked sent there.
     void primaryLostWhileSaving()
     {
         // Every reconnect that fails during the outage is logged as a warning: expected here.
@@ -271,11 +325,23 @@ private Q_SLOTS:
         Connection& c = estacao.library.DBXConnection;
         QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), primario->port());
 
+        ecotrace->modo(QStringLiteral("refuse"));
+        RemetenteRastreabilidade::Configuracao configuracao;
+        configuracao.login = c.login();
+        configuracao.estacao = QStringLiteral("ESTACAO01");
+        configuracao.intervaloMs = 100;
+        configuracao.primeiraPausa = 0.1;
+        configuracao.pausaMaxima = 0.5;
+        EnvioEmSegundoPlano remetente(configuracao, [] { return std::make_unique<EnvioEcoTrace>(); });
+        estacao.rastreabilidade->acordarRemetente = [&remetente] { remetente.acordar(); };
+        remetente.iniciar();
+
         std::atomic<int> salvas{0};
+        std::atomic<bool> remetenteTentou{false}; // the sender's sessions are on the primary
         std::atomic<bool> promovido{false};
         std::string falhaFailover;
         std::thread failover([&] {
-            while (salvas.load() < 6)
+            while (salvas.load() < 6 || !remetenteTentou.load())
                 QThread::msleep(5);
             try {
                 primario->stopImmediately();
@@ -288,6 +354,7 @@ private Q_SLOTS:
         });
         const auto junta = qScopeGuard([&] {
             salvas = 1000;
+            remetenteTentou = true;
             failover.join();
         });
 
@@ -297,27 +364,46 @@ private Q_SLOTS:
         prazo.start();
         for (int k = 1; k <= kCarcacas; ++k) {
             for (const QString& banda : {QStringLiteral("A"), QStringLiteral("B")}) {
-                QString recusa; // the last refusal of this half
+                QStringList recusasDaBanda;
                 for (;;) {
                     QVERIFY2(prazo.elapsed() < 90000, "the station did not go on after the failover");
                     const bool antes = promovido.load();
                     const Estacao::Resultado r = estacao.ler(k, banda);
                     if (r == Estacao::Resultado::Salva) {
+                        // After the commit only the hand-off's check speaks, when the session
+                        // was lost right after it.
+                        for (const QString& m : std::as_const(estacao.tela.mensagens))
+                            QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
+                        // The first hand-off fails at least once on the primary before the
+                        // failover (which waits for this) cuts the sender's sessions.
+                        if (!remetenteTentou) {
+                            QTRY_VERIFY_WITH_TIMEOUT(
+                                Query(c, QStringLiteral("SELECT count(*) > 0 FROM "
+                                                        "kolma_pec.envio_rastreabilidade "
+                                                        "WHERE tentativas > 0"))
+                                    .scalar()
+                                    .toBool(),
+                                15000);
+                            remetenteTentou = true;
+                        }
                         ++salvas;
                         if (antes)
                             ++depoisDaPromocao;
                         break;
                     }
                     // Already classified: only a save whose commit went unanswered may stand after
-                    // a refusal, and the station said it could not tell.
+                    // a refusal, and the station said it could not tell (the reads refused during
+                    // the outage came after).
                     if (r == Estacao::Resultado::JaLida) {
-                        QCOMPARE(recusa, GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao());
+                        QVERIFY2(recusasDaBanda.contains(
+                                     GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()),
+                                 qPrintable(recusasDaBanda.join(QLatin1String(" | "))));
                         break;
                     }
                     QVERIFY2(!estacao.tela.mensagens.isEmpty(), "a save failed without a message");
                     for (const QString& m : std::as_const(estacao.tela.mensagens))
                         QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
-                    recusa = estacao.tela.mensagens.constLast();
+                    recusasDaBanda << estacao.tela.mensagens;
                     ++recusas;
                     QThread::msleep(100); // the operator reads the label again
                 }
@@ -353,6 +439,34 @@ private Q_SLOTS:
             QVERIFY2(v.at(3) == QLatin1String("1") && v.at(4) == QLatin1String("1"),
                      qPrintable(QStringLiteral("carcass %1 classified without its weighing").arg(v.at(0))));
         }
+
+        // Each half saved has its hand-offs on the new primary, in the order of the saves (half
+        // 1 for "A"; halves 1 and 2 for "B"), none sent while the service was down.
+        QStringList esperado;
+        for (int k = 1; k <= kCarcacas; ++k)
+            esperado << QStringLiteral("%1/1").arg(9000 + k) << QStringLiteral("%1/1").arg(9000 + k)
+                     << QStringLiteral("%1/2").arg(9000 + k);
+        QCOMPARE(fila(c), esperado.join(QLatin1Char(' ')));
+        QCOMPARE(naoEnviados(c), esperado.size());
+        QVERIFY(ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate")).isEmpty());
+
+        // The service is back: the sender, still the one started on the old primary, sends them.
+        ecotrace->modo(QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(naoEnviados(c), 0, 60000);
+        QVERIFY(remetente.parar());
+        QStringList recebidos;
+        for (const QJsonObject& pedido : ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"))) {
+            QCOMPARE(pedido.value(QStringLiteral("violations")).toArray().size(), 0);
+            const QJsonObject corpo =
+                QJsonDocument::fromJson(pedido.value(QStringLiteral("body")).toString().toUtf8()).object();
+            recebidos << QStringLiteral("%1/%2")
+                             .arg(corpo.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
+                             .arg(corpo.value(QStringLiteral("in_nr_banda")).toInt());
+        }
+        QCOMPARE(recebidos, esperado);
+        QCOMPARE(espera->psql(kBanco, QStringLiteral("SELECT string_agg(DISTINCT estacao_envio, ',') "
+                                                     "FROM kolma_pec.envio_rastreabilidade")),
+                 QStringLiteral("ESTACAO01"));
     }
 };
 

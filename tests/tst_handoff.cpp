@@ -11,6 +11,7 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
+#include "support/ServiceSimulator.h"
 #include "support/StationFixture.h"
 #include "support/TestPlant.h"
 #include "trace/ClienteHttp.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMutex>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTest>
@@ -110,66 +110,6 @@ private:
     QString m_nome;
 };
 
-// A fake service as a process on 127.0.0.1: its port, its record of requests, its mode.
-class Simulador {
-public:
-    Simulador(const QString& pasta, const QString& servico, const QString& usuario)
-        : m_base(pasta + QLatin1Char('/') + servico)
-    {
-        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_processo.start(QStringLiteral(KOLMA_SERVICE_SIM),
-                         {QStringLiteral("--service"), servico, QStringLiteral("--user"), usuario,
-                          QStringLiteral("--password-file"), pasta + QStringLiteral("/senha"),
-                          QStringLiteral("--cnpj"), QStringLiteral("12345678000195"),
-                          QStringLiteral("--port-file"), m_base + QStringLiteral(".porta"),
-                          QStringLiteral("--record"), m_base + QStringLiteral(".registro"),
-                          QStringLiteral("--control"), m_base + QStringLiteral(".modo"),
-                          QStringLiteral("--grading-id"), QStringLiteral("3")});
-        if (!m_processo.waitForStarted(5000) ||
-            !QTest::qWaitFor([this] { return QFile::exists(m_base + QStringLiteral(".porta")); }, 5000))
-            qFatal("the service simulator did not start");
-        QFile f(m_base + QStringLiteral(".porta"));
-        f.open(QIODevice::ReadOnly);
-        porta = f.readAll().trimmed().toUInt();
-    }
-    ~Simulador()
-    {
-        m_processo.kill();
-        m_processo.waitForFinished(3000);
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(porta); }
-    // Read by the simulator from its control file within 100 ms.
-    void modo(const QString& linha)
-    {
-        QFile f(m_base + QStringLiteral(".modo"));
-        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        f.write(linha.toUtf8() + '\n');
-        f.close();
-        QTest::qWait(300);
-    }
-    void limpar() { QFile::remove(m_base + QStringLiteral(".registro")); }
-    // The requests to a resource (not the logins), in arrival order.
-    QList<QJsonObject> pedidos(const QString& recurso) const
-    {
-        QList<QJsonObject> lista;
-        QFile f(m_base + QStringLiteral(".registro"));
-        if (f.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& linha : f.readAll().split('\n')) {
-                const QJsonObject o = QJsonDocument::fromJson(linha).object();
-                if (o.value(QStringLiteral("path")).toString().endsWith(recurso))
-                    lista << o;
-            }
-        }
-        return lista;
-    }
-
-    quint16 porta = 0;
-
-private:
-    QString m_base;
-    QProcess m_processo;
-};
-
 // Decimal members travel as text ("-1.00"), integers as numbers.
 double numero(const QJsonValue& v)
 {
@@ -214,8 +154,8 @@ class TestHandoff : public QObject {
     std::shared_ptr<std::atomic<int>> demoraIA = std::make_shared<std::atomic<int>>(0);
     QStringList mensagens;
     int etiquetas = 0;
-    std::unique_ptr<Simulador> ecotrace;
-    std::unique_ptr<Simulador> grading;
+    std::unique_ptr<ServiceSimulator> ecotrace;
+    std::unique_ptr<ServiceSimulator> grading;
     bool servicoReal = false; // the station's own client against the simulators
 
     RemetenteRastreabilidade::Configuracao rapido(const QString& estacao = QStringLiteral("TESTE")) const
@@ -315,10 +255,12 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(senha.toUtf8());
         f.close();
-        ecotrace = std::make_unique<Simulador>(fixture.folder(), QStringLiteral("ecotrace"),
-                                               QStringLiteral("integracao@frigodemo.com.br"));
-        grading = std::make_unique<Simulador>(fixture.folder(), QStringLiteral("grading"),
-                                              QStringLiteral("classificador@frigodemo.com.br"));
+        ecotrace = std::make_unique<ServiceSimulator>(QStringLiteral(KOLMA_SERVICE_SIM), fixture.folder(),
+                                                      QStringLiteral("ecotrace"),
+                                                      QStringLiteral("integracao@frigodemo.com.br"));
+        grading = std::make_unique<ServiceSimulator>(QStringLiteral(KOLMA_SERVICE_SIM), fixture.folder(),
+                                                     QStringLiteral("grading"),
+                                                     QStringLiteral("classificador@frigodemo.com.br"));
         fixture.plant().exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET senha = :senha"),
                              {{QStringLiteral("senha"), senha}});
         fixture.plant().exec(
