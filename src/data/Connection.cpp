@@ -1,6 +1,7 @@
 #include "data/Connection.h"
 
 #include "data/DbError.h"
+#include "data/Query.h"
 #include "platform/Log.h"
 
 #include <QList>
@@ -348,6 +349,19 @@ void Connection::beginTransaction()
     if (!m_db.transaction())
         throw errorFrom(m_db.lastError());
     m_inTransaction = true;
+}
+
+void Connection::beginTransaction(const QString& localSetting)
+{
+    m_transactionLost = false;
+    ensureUsable();
+    m_inTransaction = true;
+    try {
+        Query(*this, QStringLiteral("BEGIN;\n") + localSetting).exec();
+    } catch (...) {
+        rollback();
+        throw;
+    }
 }
 
 void Connection::commit()

@@ -73,6 +73,9 @@ public:
     // connection until rollback() (or a new transaction) acknowledges that the work is gone, so
     // nothing of it can run half in the old transaction and half in autocommit.
     void beginTransaction();
+    // With a setting for this transaction alone (a SET LOCAL statement), sent with BEGIN in one
+    // round trip.
+    void beginTransaction(const QString& localSetting);
     void commit();   // throws when the transaction died with its session
     void rollback(); // never throws; a broken connection has nothing left to roll back
     bool transactionLost() const { return m_transactionLost; }

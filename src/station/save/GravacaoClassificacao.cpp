@@ -151,7 +151,8 @@ void GravacaoClassificacao::B_GravaClick()
     Connection& c = e.conexao();
     CachedDataSet& cds = e.registro.cds_Registro();
     try {
-        c.beginTransaction();
+        // The row lock's bounded wait.
+        c.beginTransaction(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
         travaRegistro();
         ValidaSequenciaBandas();
         e.vConfirmaTransacao = true;
@@ -392,8 +393,6 @@ void GravacaoClassificacao::travaRegistro()
     // Two stations reading the same half: the row lock orders them, and the second sees the
     // flags the first committed.
     Connection& c = e.conexao();
-    Query espera(c, QStringLiteral("SET LOCAL lock_timeout = '10s'"));
-    espera.exec();
     Query trava(c, QStringLiteral("SELECT COALESCE(R.CLASSIFICADO,0) CLASSIFICADO,\n"
                                   "       COALESCE(R.CLASSIFICADO_BANDA_B,0) CLASSIFICADO_BANDA_B\n"
                                   "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
