@@ -405,7 +405,7 @@ private Q_SLOTS:
                 return lines.size() == 8;
             }());
             for (int call = 0; call < 2; ++call) {
-                QVERIFY(lines.at(call * 4) != QString::number(QCoreApplication::applicationPid()));
+                QVERIFY(lines.at(qsizetype(call) * 4) != QString::number(QCoreApplication::applicationPid()));
                 QCOMPARE(lines.mid(call * 4 + 1, 3),
                          (QStringList{QStringLiteral("-q"), QStringLiteral("--"), file}));
             }

@@ -169,7 +169,7 @@ class TestHandoff : public QObject {
         return c;
     }
 
-    RemetenteRastreabilidade::Fabrica fabrica(std::shared_ptr<Servico> s, const QString& nome)
+    RemetenteRastreabilidade::Fabrica fabrica(const std::shared_ptr<Servico>& s, const QString& nome)
     {
         return [s, nome] { return std::make_unique<EnvioDuplo>(s, nome); };
     }

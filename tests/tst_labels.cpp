@@ -80,15 +80,17 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_servidor, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(m_servidor, 0);
+        if (::bind(m_servidor, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_servidor, 0) != 0)
+            qFatal("the full server could not listen");
         socklen_t n = sizeof a;
         ::getsockname(m_servidor, reinterpret_cast<sockaddr*>(&a), &n);
         porta = ntohs(a.sin_port);
         // Fills the queue: accepted by the kernel, never by anyone.
         for (int i = 0; i < 2; ++i) {
             const int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            // Non-blocking: it answers "in progress"; the kernel completes it into the queue.
+            (void)::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
             m_clientes << c;
         }
         QThread::msleep(100);

@@ -241,7 +241,7 @@ class TestPrinting : public QObject {
     // what `depois` says. Returns the file.
     QString clienteImpressao(const QByteArray& depois)
     {
-        const QString trabalho = fixture.filePath(QStringLiteral("lp.job"));
+        QString trabalho = fixture.filePath(QStringLiteral("lp.job"));
         const QString script = fixture.filePath(QStringLiteral("lp.sh"));
         QFile::remove(trabalho);
         QFile f(script);
@@ -358,7 +358,7 @@ private Q_SLOTS:
         ::tcsetattr(pty.escravo, TCSANOW, &t);
         mapearPortas({{QStringLiteral("COM1"), pty.caminho}});
         QString texto = QStringLiteral("~DGR:TESTE.GRF,24576,032,");
-        while (texto.size() < 24 * 1024)
+        while (texto.size() < qsizetype(24) * 1024)
             texto += QStringLiteral("0123456789ABCDEF");
         const QByteArray esperado = texto.toUtf8() + "\r\n";
 
@@ -599,7 +599,7 @@ private Q_SLOTS:
         Simulador sim(fixture.folder(), QStringLiteral("stall"));
         mapearPortas({{QStringLiteral("LPT2"), sim.endereco()}});
         PrinterPorts portas(PrinterPort::Timeouts{500, 500, 500});
-        const QString grande = QString(16 * 1024 * 1024, QLatin1Char('G'));
+        const QString grande = QString(qsizetype(16) * 1024 * 1024, QLatin1Char('G'));
         QElapsedTimer relogio;
         relogio.start();
         QCOMPARE(erroEnvio(portas, grande, QStringLiteral("LPT2")),

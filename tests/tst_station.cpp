@@ -613,7 +613,7 @@ private Q_SLOTS:
         const qint64 agora = QDateTime::currentMSecsSinceEpoch();
         const qint64 alvo = (agora + 1500) / 1000 * 1000 + 650;
         const qint64 deslocamento = meiaNoite - 350 - alvo; // whole seconds
-        if (qAbs(deslocamento) >= 23 * 3600 * 1000)
+        if (qAbs(deslocamento) >= qint64(23) * 3600 * 1000)
             return false;
         Query(c, QStringLiteral("SET TIME ZONE %1").arg(double(deslocamento) / 3600000.0, 0, 'f', 9)).exec();
         const qint64 aplicado =

@@ -781,7 +781,7 @@ private Q_SLOTS:
             QVERIFY2(p.value(QStringLiteral("violations")).toArray().isEmpty(),
                      QJsonDocument(p).toJson(QJsonDocument::Compact).constData());
         QCOMPARE(pedidos.at(0).value(QStringLiteral("credentials")).toBool(), true);
-        const QJsonObject recurso = pedidos.at(1);
+        const QJsonObject& recurso = pedidos.at(1);
         QCOMPARE(recurso.value(QStringLiteral("path")).toString(), caminho);
         QCOMPARE(recurso.value(QStringLiteral("token")).toString(), QStringLiteral("valid"));
         const bool get = ia || operacao == QLatin1String("codigoBarras");

@@ -222,8 +222,7 @@ class TestUpgrade : public QObject {
 
     QString novoBanco(const QString& nome)
     {
-        const QString banco =
-            QStringLiteral("t_upgrade_%1_%2").arg(nome).arg(QCoreApplication::applicationPid());
+        QString banco = QStringLiteral("t_upgrade_%1_%2").arg(nome).arg(QCoreApplication::applicationPid());
         psql(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0").arg(banco));
         avulsos << banco;
         return banco;

@@ -479,7 +479,7 @@ std::optional<Enderecamento::Recusa> Enderecamento::reservar(const Reservando& r
 {
     travarCamara(r.idEndereco);
     if (r.validaPosicao) {
-        const std::optional<Recusa> posicao = regraPosicao(
+        std::optional<Recusa> posicao = regraPosicao(
             lerPosicao(r.idEndereco, r.utilizaDesclassificacaoBanda, r.modoClassificacaoFinal, r.metade));
         if (posicao)
             return posicao;

@@ -53,7 +53,7 @@ QStringList TF_PesquisaGlobal7Report::Open()
         QMessageBox::critical(this, QStringLiteral("Erro"), error.message());
         return {};
     }
-    const QStringList resultado = exec() == QDialog::Accepted ? m_resultado : QStringList();
+    QStringList resultado = exec() == QDialog::Accepted ? m_resultado : QStringList();
     fechar();
     m_colunaAtivo.clear();
     m_resultado.clear();

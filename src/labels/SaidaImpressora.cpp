@@ -31,7 +31,7 @@ QString SaidaImpressora::mensagemEnvio(const PrinterPortError& erro, const QStri
 
 QString SaidaImpressora::mensagemEntradaSaida(const PrinterPortError& erro, const QString& porta)
 {
-    const QString detalhe = erro.detail();
+    const QString& detalhe = erro.detail();
     return QStringLiteral("Erro de entrada/saída na porta ") + porta + QStringLiteral(" da impressora: ") +
            detalhe + (detalhe.endsWith(QLatin1Char('.')) ? QString() : QStringLiteral("."));
 }

@@ -7,9 +7,7 @@ QString SegundaViaEtiqueta::filtrar(const QString& texto)
 {
     QString filtrado;
     for (const QChar c : texto.toUpper()) {
-        if (c.isDigit() && c.unicode() < 128)
-            filtrado += c;
-        else if (c == QLatin1Char('A') || c == QLatin1Char('B'))
+        if ((c.isDigit() && c.unicode() < 128) || c == QLatin1Char('A') || c == QLatin1Char('B'))
             filtrado += c;
     }
     return filtrado;

@@ -43,7 +43,7 @@ QString InstallationSettings::value(const QString& key, const QString& defaultVa
 
 QString InstallationSettings::rolePassword()
 {
-    const QString direct = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
+    QString direct = qEnvironmentVariable("KOLMA_ROLE_PASSWORD");
     if (!direct.isEmpty())
         return direct;
     QString file = qEnvironmentVariable("KOLMA_ROLE_PASSWORD_FILE");
@@ -63,7 +63,7 @@ QString InstallationSettings::rolePassword()
 
 QString InstallationSettings::portDevice(const QString& portName)
 {
-    const QString name = portName.trimmed();
+    QString name = portName.trimmed();
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QStringLiteral("tcp://")))
         return name;
     return value(QStringLiteral("ports/") + name.toUpper());

@@ -30,7 +30,7 @@ void giveToServer(const QString& path)
 }
 } // namespace
 
-LocalCluster::LocalCluster(QString folder, QString name)
+LocalCluster::LocalCluster(const QString& folder, const QString& name)
     : m_folder(QDir(folder).filePath(name)), m_dataDir(QDir(m_folder).filePath(QStringLiteral("data"))),
       m_socketDir(QDir(m_folder).filePath(QStringLiteral("run"))), m_port(freePort())
 {

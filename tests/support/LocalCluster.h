@@ -9,7 +9,7 @@
 // Stopped at once when destroyed.
 class LocalCluster {
 public:
-    LocalCluster(QString folder, QString name);
+    LocalCluster(const QString& folder, const QString& name);
     ~LocalCluster();
     LocalCluster(const LocalCluster&) = delete;
     LocalCluster& operator=(const LocalCluster&) = delete;

@@ -52,8 +52,8 @@ int main(int argc, char** argv)
         return 1;
     }
     termios raw{};
-    const char* slave = ptsname(master);
-    const int slaveFd = open(slave, O_RDWR | O_NOCTTY);
+    char slave[256] = {};
+    const int slaveFd = ptsname_r(master, slave, sizeof slave) == 0 ? open(slave, O_RDWR | O_NOCTTY) : -1;
     if (slaveFd >= 0) {
         // Raw mode on the station's side: bytes pass as they are, CR included.
         if (tcgetattr(slaveFd, &raw) == 0) {

@@ -16,7 +16,7 @@ KeyboardCodeCollector::Result KeyboardCodeCollector::feed(QChar c)
 
 QString KeyboardCodeCollector::takeCode()
 {
-    const QString code = m_code.toUpper();
+    QString code = m_code.toUpper();
     m_code.clear();
     return code;
 }

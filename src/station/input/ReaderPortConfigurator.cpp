@@ -63,7 +63,7 @@ QString ReaderPortConfigurator::pastaConfiguracao()
     QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (config.isEmpty())
         config = QDir::homePath() + QStringLiteral("/.config");
-    const QString folder = QDir(config).filePath(QStringLiteral("kolma/VORPELIN"));
+    QString folder = QDir(config).filePath(QStringLiteral("kolma/VORPELIN"));
     if (!QDir().mkpath(folder))
         qCWarning(lcReader) << "cannot create the reader's settings folder" << folder;
     return folder;

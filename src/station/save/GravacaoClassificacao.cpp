@@ -483,10 +483,10 @@ void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
              kDescricao,
              l.Q_Idade.valor(kDescricao),
              {}}});
-    const QVariant qualidade = ids.at(0);
+    const QVariant& qualidade = ids.at(0);
     QVariant especie = ids.at(1);
-    const QVariant destino = ids.at(2);
-    const QVariant tipificacaoCarcaca = ids.at(3);
+    const QVariant& destino = ids.at(2);
+    const QVariant& tipificacaoCarcaca = ids.at(3);
     QVariant idade = ids.at(4);
     e.vEndereco = enderecoEscolhido ? enderecoEscolhido() : QVariant();
 
