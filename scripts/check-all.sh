@@ -4,8 +4,12 @@
 #   sanitize   the whole test suite on a build with AddressSanitizer, UndefinedBehaviorSanitizer and
 #              LeakSanitizer (build-asan/); any finding fails its test
 #   tidy       clang-tidy with the checks of .clang-tidy over every source file of build/
-# With no argument all three run, cheapest first; with names only those. Extra ctest arguments for
+#   tsan       the tests of the traceability sender's thread (handoff, trace) on a build with
+#              ThreadSanitizer (build-tsan/)
+# With no argument all four run, cheapest first; with names only those. Extra ctest arguments for
 # the sanitizer suite follow "--" (for example: check-all.sh sanitize -- -R labels).
+# The sanitizer builds are optimised less (-O1, line tables only): they build faster, and the
+# tests spend their time waiting on the database, not computing.
 # KOLMA_CHECK_JOBS caps the parallel jobs (default: the number of cores).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,13 +18,13 @@ jobs="${KOLMA_CHECK_JOBS:-$(nproc)}"
 parts=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case "$1" in
-    format | sanitize | tidy) parts+=("$1") ;;
-    *) echo "usage: $0 [format] [sanitize] [tidy] [-- ctest arguments]" >&2; exit 2 ;;
+    format | sanitize | tidy | tsan) parts+=("$1") ;;
+    *) echo "usage: $0 [format] [sanitize] [tidy] [tsan] [-- ctest arguments]" >&2; exit 2 ;;
     esac
     shift
 done
 [ "${1:-}" = "--" ] && shift
-[ ${#parts[@]} -gt 0 ] || parts=(format sanitize tidy)
+[ ${#parts[@]} -gt 0 ] || parts=(format tidy sanitize tsan)
 
 sources() {
     (cd "$root" && git ls-files -- 'src/*' 'host/*' 'tools/*' 'tests/*' 'bench/*' |
@@ -37,17 +41,32 @@ check_sanitize() {
     local build="$root/build-asan"
     local flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
     "$root/scripts/install-deps.sh" test
-    if [ ! -f "$build/build.ninja" ]; then
-        # The fuzzers already run under ASan and UBSan (clang) in the ordinary suite.
-        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOLMA_WERROR=ON \
-            "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
-            "-DCMAKE_SHARED_LINKER_FLAGS=$flags" -DKOLMA_FUZZ_WORKS=OFF >/dev/null
-    fi
+    # The fuzzers already run under ASan and UBSan (clang) in the ordinary suite.
+    configure_sanitized "$build" "$flags"
     local supp="$root/tests/sanitizers/lsan.supp"
     export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
     export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0"
     KOLMA_BUILD_DIR="$build" KOLMA_BUILD_JOBS="$jobs" "$root/scripts/run-tests.sh" -j "$jobs" "$@"
+}
+
+configure_sanitized() { # build folder, sanitizer flags
+    [ -f "$1/build.ninja" ] && return 0
+    cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DKOLMA_WERROR=ON \
+        "-DCMAKE_CXX_FLAGS=$2" "-DCMAKE_EXE_LINKER_FLAGS=$2" \
+        "-DCMAKE_SHARED_LINKER_FLAGS=$2" -DKOLMA_FUZZ_WORKS=OFF >/dev/null
+}
+
+check_tsan() {
+    echo "== ThreadSanitizer: the traceability sender's tests"
+    local build="$root/build-tsan"
+    "$root/scripts/install-deps.sh" test
+    configure_sanitized "$build" "-fsanitize=thread -fno-omit-frame-pointer"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+    KOLMA_BUILD_DIR="$build" KOLMA_BUILD_JOBS="$jobs" \
+        KOLMA_BUILD_TARGETS="test_handoff test_trace kolma-service-sim" \
+        "$root/scripts/run-tests.sh" -j "$jobs" -R '^(plant_template|handoff|trace)$'
 }
 
 check_tidy() {
