@@ -84,7 +84,8 @@ QString PlantaBench::ms(double valor)
 }
 
 // The bench's carcasses (badges 5001...) with a weighing each, anew; the end of the day once.
-void PlantaBench::preparar(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out)
+void PlantaBench::preparar(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out,
+                           const QString& urlServico)
 {
     Connection admin(QStringLiteral("bench_admin"));
     admin.setDatabase(connInfo(banco));
@@ -136,6 +137,13 @@ void PlantaBench::preparar(const QString& banco, int carcacas, bool fimDoDia, bo
     exec(QStringLiteral(
         "DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
         "AND cracha LIKE '5%'"));
+    if (!urlServico.isEmpty()) {
+        // The registry belongs to the plant's administrator, not to the station's login.
+        Query url(admin,
+                  QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
+        url.bind(QStringLiteral("URL"), urlServico);
+        url.exec();
+    }
     // The hand-off queue of earlier runs (their records are gone).
     exec(QStringLiteral("DELETE FROM kolma_pec.envio_rastreabilidade"));
     exec(QStringLiteral(

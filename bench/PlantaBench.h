@@ -19,8 +19,10 @@ public:
     // libpq connection text for the database, with PGHOST and PGPORT when set.
     static QString connInfo(const QString& banco);
     // The bench's carcasses anew (earlier runs' ones deleted), company 1 configured, the end of
-    // the day added once; prints one line on the database.
-    static void preparar(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out);
+    // the day added once, ECOTRACE's registry URL made urlServico when given; prints one line on
+    // the database.
+    static void preparar(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out,
+                         const QString& urlServico = {});
 
     // The value at fraction p of the sorted values (0 when empty).
     static double percentil(QList<double> valores, double p);

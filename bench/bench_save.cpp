@@ -218,10 +218,6 @@ struct Estacao {
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
         if (!urlServico.isEmpty()) {
-            Query url(
-                c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
-            url.bind(QStringLiteral("URL"), urlServico);
-            url.exec();
             rastreabilidade =
                 std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
             rastreabilidade->abrirTestaMetodo();
@@ -325,7 +321,7 @@ struct Estacao {
 int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const QString& urlServico,
                QTextStream& out)
 {
-    PlantaBench::preparar(banco, n, fimDoDia, comoDemo, out);
+    PlantaBench::preparar(banco, n, fimDoDia, comoDemo, out, urlServico);
     Estacao estacao(banco, comoDemo, urlServico);
     Connection& c = estacao.conexao();
 

@@ -12,12 +12,14 @@
 //       for events again (QAbstractEventDispatcher::aboutToBlock, no modal window open): the save,
 //       the labels, the lists and the repaint are done.
 //
-//   bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--library PATH]
+//   bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--handoff URL] [--library PATH]
 //
 // N carcasses (default 300, so 2N packets). --as-demo runs company 1 as the demo does (addressing
 // and occurrences on), storing into the bench's own chamber, which the set-up makes the first
 // address of the station's list (the screen's default); --end-of-day and the carcasses are
 // bench_save's set-up. --pace MS writes a packet no sooner than MS ms after the previous one.
+// --handoff URL makes URL ECOTRACE's registry URL (the demo plant names 127.0.0.1:18080), for a
+// kolma-service-sim of the run's own; the station queues each save's hand-off and sends it.
 // A message the station shows (a modal window) is closed by the bench and counted; a packet
 // without a commit is counted as refused with the message's text.
 //
@@ -81,6 +83,7 @@ struct Pacote {
     char banda = 'A';
     qint64 id = 0;         // ID_REGISTRO_ABATE
     qint64 escritoNs = -1; // just before the write to the pseudo-terminal
+    qint64 chegadaNs = -1; // the GUI thread woken by a socket (the reader's port) after the write
     qint64 commitNs = -1;  // the commit's notification received
     qint64 prontoNs = -1;  // the GUI thread idle again after it
     QStringList mensagens; // messages the station showed for it
@@ -93,8 +96,9 @@ class Estado {
 public:
     std::mutex mutex;
     std::condition_variable mudou;
-    Pacote* atual = nullptr;            // the packet in flight
-    std::atomic<bool> bloqueada{false}; // the GUI thread waits for events (no event delivered since)
+    Pacote* atual = nullptr;                   // the packet in flight
+    std::atomic<bool> bloqueada{false};        // the GUI thread waits for events (no event delivered since)
+    std::atomic<bool> esperandoChegada{false}; // the packet written, not yet read
     qint64 inicioBloqueioNs = 0;
     bool aguardandoPronto = false; // the commit arrived while the GUI thread was busy
     bool mensagemVista = false;    // a message was shown for the packet in flight
@@ -113,9 +117,15 @@ public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
-        if (QThread::currentThreadId() == threadGui && estado.bloqueada) {
+        if (QThread::currentThreadId() == threadGui && (estado.bloqueada || estado.esperandoChegada)) {
+            const qint64 agora = agoraNs();
             const std::lock_guard<std::mutex> trava(estado.mutex);
             estado.bloqueada = false;
+            // The packet's arrival: the first socket the GUI thread handles after the write.
+            if (event->type() == QEvent::SockAct && estado.esperandoChegada && estado.atual) {
+                estado.atual->chegadaNs = agora;
+                estado.esperandoChegada = false;
+            }
         }
         return QApplication::notify(receiver, event);
     }
@@ -276,6 +286,7 @@ void escrever(int mestre, QList<Pacote>& pacotes, const QString& data, int ritmo
             estado.mensagemVista = false;
             estado.ociosaAposMensagemNs = -1;
             p.escritoNs = agoraNs();
+            estado.esperandoChegada = true;
         }
         ultimaEscrita = p.escritoNs;
         if (write(mestre, bytes.constData(), size_t(bytes.size())) != bytes.size())
@@ -293,6 +304,7 @@ void escrever(int mestre, QList<Pacote>& pacotes, const QString& data, int ritmo
             if (p.prontoNs < 0)
                 p.prontoNs = estado.ociosaAposMensagemNs >= 0 ? estado.ociosaAposMensagemNs : agoraNs();
             estado.atual = nullptr;
+            estado.esperandoChegada = false;
         }
         // A station that reads nothing ends the run.
         semResposta = p.commitNs < 0 && p.mensagens.size() == 1 &&
@@ -419,7 +431,8 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     QTextStream out(stdout);
     if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-'))) {
-        out << "usage: bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--library PATH]\n";
+        out << "usage: bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--handoff URL] "
+               "[--library PATH]\n";
         return 2;
     }
     const QString banco = args.at(1);
@@ -428,6 +441,7 @@ int main(int argc, char** argv)
     bool fimDoDia = false;
     bool comoDemo = false;
     QString biblioteca = QStringLiteral(KOLMA_STATION_LIBRARY);
+    QString urlServico;
     for (int i = 2; i < args.size(); ++i) {
         const QString& a = args.at(i);
         const QString valor = i + 1 < args.size() ? args.at(i + 1) : QString();
@@ -437,6 +451,9 @@ int main(int argc, char** argv)
             comoDemo = true;
         } else if (a == QLatin1String("--pace")) {
             ritmoMs = valor.toInt();
+            ++i;
+        } else if (a == QLatin1String("--handoff")) {
+            urlServico = valor;
             ++i;
         } else if (a == QLatin1String("--library")) {
             biblioteca = valor;
@@ -466,7 +483,7 @@ int main(int argc, char** argv)
             throw std::runtime_error("no temporary folder");
         {
             QTextStream preparo(stdout);
-            PlantaBench::preparar(banco, n, fimDoDia, comoDemo, preparo);
+            PlantaBench::preparar(banco, n, fimDoDia, comoDemo, preparo, urlServico);
         }
         escuta = conectarAdmin(banco);
         executar(escuta, kGatilho);
@@ -548,6 +565,9 @@ int main(int argc, char** argv)
     QList<double> commits;
     QList<double> prontos;
     QList<double> commitAPronto;
+    QList<double> chegadas;
+    QList<double> chegadaCommit;
+    QList<double> chegadaPronto;
     int recusados = 0;
     int comMensagem = 0;
     int escritos = 0;
@@ -569,6 +589,11 @@ int main(int argc, char** argv)
         commits << double(p.commitNs - p.escritoNs) / 1e6;
         prontos << double(p.prontoNs - p.escritoNs) / 1e6;
         commitAPronto << double(p.prontoNs - p.commitNs) / 1e6;
+        if (p.chegadaNs >= 0) {
+            chegadas << double(p.chegadaNs - p.escritoNs) / 1e6;
+            chegadaCommit << double(p.commitNs - p.chegadaNs) / 1e6;
+            chegadaPronto << double(p.prontoNs - p.chegadaNs) / 1e6;
+        }
     }
     for (const QString& m : std::as_const(estado.mensagensInicio))
         out << "message at start-up: " << m << "\n";
@@ -584,6 +609,15 @@ int main(int argc, char** argv)
         << ms(PlantaBench::percentil(commits, 0.99)) << " ms\n";
     out << "packet write to the station ready again: median " << ms(PlantaBench::percentil(prontos, 0.5))
         << " ms, p99 " << ms(PlantaBench::percentil(prontos, 0.99)) << " ms\n";
+    out << "packet arrival (the GUI thread woken by the reader's port) to commit: median "
+        << ms(PlantaBench::percentil(chegadaCommit, 0.5)) << " ms, p99 "
+        << ms(PlantaBench::percentil(chegadaCommit, 0.99)) << " ms (target: median <= 8 ms)\n";
+    out << "packet arrival to the station ready again: median "
+        << ms(PlantaBench::percentil(chegadaPronto, 0.5)) << " ms, p99 "
+        << ms(PlantaBench::percentil(chegadaPronto, 0.99)) << " ms (target: median <= 20 ms)\n";
+    out << "write to arrival (pseudo-terminal and wake-up): median "
+        << ms(PlantaBench::percentil(chegadas, 0.5)) << " ms, p99 "
+        << ms(PlantaBench::percentil(chegadas, 0.99)) << " ms; arrivals seen: " << chegadas.size() << "\n";
     out << "commit to ready (labels, lists, repaint): median "
         << ms(PlantaBench::percentil(commitAPronto, 0.5)) << " ms, p99 "
         << ms(PlantaBench::percentil(commitAPronto, 0.99)) << " ms\n";
@@ -601,6 +635,11 @@ int main(int argc, char** argv)
                           "(id_endereco_almoxarifado_b = 900)::int) FROM kolma_pec.registro_abate "
                           "WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 AND cracha LIKE '5%'")
             << "\n";
+    out << "hand-off queue at the end: "
+        << valorUnico(escuta, "SELECT count(*) FILTER (WHERE situacao = 'E') || ' sent, ' || "
+                              "count(*) FILTER (WHERE situacao = 'P') || ' waiting' "
+                              "FROM kolma_pec.envio_rastreabilidade")
+        << "\n";
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
     out << "peak memory (max RSS, the station in this process): " << uso.ru_maxrss / 1024 << " MiB\n";
