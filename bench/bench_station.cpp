@@ -12,7 +12,8 @@
 //       for events again (QAbstractEventDispatcher::aboutToBlock, no modal window open): the save,
 //       the labels, the lists and the repaint are done.
 //
-//   bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--handoff URL] [--library PATH]
+//   bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--handoff URL] [--no-sound]
+//                 [--library PATH]
 //
 // N carcasses (default 300, so 2N packets). --as-demo runs company 1 as the demo does (addressing
 // and occurrences on), storing into the bench's own chamber, which the set-up makes the first
@@ -20,6 +21,7 @@
 // bench_save's set-up. --pace MS writes a packet no sooner than MS ms after the previous one.
 // --handoff URL makes URL ECOTRACE's registry URL (the demo plant names 127.0.0.1:18080), for a
 // kolma-service-sim of the run's own; the station queues each save's hand-off and sends it.
+// The sounds are the demo's files (share/sounds); --no-sound leaves them out, so the station beeps.
 // A message the station shows (a modal window) is closed by the bench and counted; a packet
 // without a commit is counted as refused with the message's text.
 //
@@ -87,6 +89,10 @@ struct Pacote {
     qint64 commitNs = -1;  // the commit's notification received
     qint64 prontoNs = -1;  // the GUI thread idle again after it
     QStringList mensagens; // messages the station showed for it
+    // The GUI thread's time on a CPU and waiting for one (scheduler's counters) at arrival,
+    // commit and ready: the rest of the wall time it waited for the server or a file.
+    qint64 cpuNs[3] = {-1, -1, -1};
+    qint64 filaNs[3] = {-1, -1, -1};
     bool recusado() const { return commitNs < 0; }
 };
 
@@ -110,6 +116,25 @@ public:
 
 Estado estado;
 Qt::HANDLE threadGui = nullptr;
+QByteArray schedstatGui; // /proc/self/task/<GUI thread>/schedstat
+
+enum Marco { Chegada, Commit, Pronto };
+
+// The GUI thread's time on a CPU and time runnable but waiting for one, so far.
+void marcarCpu(Pacote& p, Marco marco)
+{
+    const int fd = open(schedstatGui.constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    char texto[128] = {};
+    const ssize_t lidos = read(fd, texto, sizeof texto - 1);
+    close(fd);
+    if (lidos <= 0)
+        return;
+    char* fim = nullptr;
+    p.cpuNs[marco] = std::strtoll(texto, &fim, 10);
+    p.filaNs[marco] = std::strtoll(fim, nullptr, 10);
+}
 
 // The host's application: every event the GUI thread handles marks it busy.
 class AplicacaoBench : public QApplication {
@@ -124,6 +149,7 @@ public:
             // The packet's arrival: the first socket the GUI thread handles after the write.
             if (event->type() == QEvent::SockAct && estado.esperandoChegada && estado.atual) {
                 estado.atual->chegadaNs = agora;
+                marcarCpu(*estado.atual, Chegada);
                 estado.esperandoChegada = false;
             }
         }
@@ -178,6 +204,7 @@ void aoBloquear()
     estado.estacaoPronta = true;
     if (estado.atual && estado.aguardandoPronto) {
         estado.atual->prontoNs = agora;
+        marcarCpu(*estado.atual, Pronto);
         estado.aguardandoPronto = false;
     } else if (estado.atual && estado.mensagemVista && estado.atual->commitNs < 0) {
         estado.ociosaAposMensagemNs = agora;
@@ -243,10 +270,12 @@ void escutar(PGconn* conexao)
                 !partes.at(1).contains(QLatin1Char(p->banda)) || p->commitNs >= 0)
                 continue;
             p->commitNs = chegada;
+            marcarCpu(*p, Commit);
             // Idle already: the wait began after the save's event, hence after its commit.
-            if (estado.bloqueada && estado.inicioBloqueioNs >= p->escritoNs)
+            if (estado.bloqueada && estado.inicioBloqueioNs >= p->escritoNs) {
                 p->prontoNs = estado.inicioBloqueioNs;
-            else
+                marcarCpu(*p, Pronto);
+            } else
                 estado.aguardandoPronto = true;
             estado.mudou.notify_all();
         }
@@ -319,7 +348,7 @@ void escrever(int mestre, QList<Pacote>& pacotes, const QString& data, int ritmo
 
 // The station's installation settings in a folder of the bench's own: printers on files, the
 // reader on the pseudo-terminal, the demo's sounds, the role password in a file.
-void configurarInstalacao(const QTemporaryDir& pasta, const QString& leitor)
+void configurarInstalacao(const QTemporaryDir& pasta, const QString& leitor, bool semSom)
 {
     const QString arquivo = pasta.filePath(QStringLiteral("station.ini"));
     QSettings ini(arquivo, QSettings::IniFormat);
@@ -327,8 +356,11 @@ void configurarInstalacao(const QTemporaryDir& pasta, const QString& leitor)
         ini.setValue(QStringLiteral("ports/") + QLatin1String(porta),
                      pasta.filePath(QLatin1String(porta) + QStringLiteral(".prn")));
     ini.setValue(QStringLiteral("ports/COM1"), leitor);
-    ini.setValue(QStringLiteral("sounds/ok"), QStringLiteral(KOLMA_SOURCE_DIR "/share/sounds/Ok.wav"));
-    ini.setValue(QStringLiteral("sounds/erro"), QStringLiteral(KOLMA_SOURCE_DIR "/share/sounds/Erro.wav"));
+    // Without sound files the station beeps (nothing to play, no helper process).
+    ini.setValue(QStringLiteral("sounds/ok"),
+                 semSom ? QString() : QStringLiteral(KOLMA_SOURCE_DIR "/share/sounds/Ok.wav"));
+    ini.setValue(QStringLiteral("sounds/erro"),
+                 semSom ? QString() : QStringLiteral(KOLMA_SOURCE_DIR "/share/sounds/Erro.wav"));
     const QByteArray senhaPapel = qgetenv("KOLMA_ROLE_PASSWORD");
     if (!senhaPapel.isEmpty()) {
         const QString senhaArquivo = pasta.filePath(QStringLiteral("role_password"));
@@ -432,7 +464,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     if (args.size() < 2 || args.at(1).startsWith(QLatin1Char('-'))) {
         out << "usage: bench_station DBNAME [N] [--end-of-day] [--as-demo] [--pace MS] [--handoff URL] "
-               "[--library PATH]\n";
+               "[--no-sound] [--library PATH]\n";
         return 2;
     }
     const QString banco = args.at(1);
@@ -440,6 +472,7 @@ int main(int argc, char** argv)
     int ritmoMs = 0;
     bool fimDoDia = false;
     bool comoDemo = false;
+    bool semSom = false;
     QString biblioteca = QStringLiteral(KOLMA_STATION_LIBRARY);
     QString urlServico;
     for (int i = 2; i < args.size(); ++i) {
@@ -452,6 +485,8 @@ int main(int argc, char** argv)
         } else if (a == QLatin1String("--pace")) {
             ritmoMs = valor.toInt();
             ++i;
+        } else if (a == QLatin1String("--no-sound")) {
+            semSom = true;
         } else if (a == QLatin1String("--handoff")) {
             urlServico = valor;
             ++i;
@@ -490,7 +525,7 @@ int main(int argc, char** argv)
         executar(escuta, "LISTEN bench_commit");
         QString escravo;
         mestre = abrirLeitor(escravo);
-        configurarInstalacao(pasta, escravo);
+        configurarInstalacao(pasta, escravo, semSom);
     } catch (const std::exception& erro) {
         out << "bench_station: " << erro.what() << "\n";
         if (escuta)
@@ -502,6 +537,7 @@ int main(int argc, char** argv)
 
     AplicacaoBench app(argc, argv);
     threadGui = QThread::currentThreadId();
+    schedstatGui = "/proc/self/task/" + QByteArray::number(qint64(gettid())) + "/schedstat";
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &app,
                      &aoBloquear, Qt::DirectConnection);
 
@@ -566,6 +602,9 @@ int main(int argc, char** argv)
     QList<double> prontos;
     QList<double> commitAPronto;
     QList<double> chegadas;
+    QList<double> cpu[2];
+    QList<double> fila[2];
+    QList<double> servidor[2];
     QList<double> chegadaCommit;
     QList<double> chegadaPronto;
     int recusados = 0;
@@ -593,6 +632,16 @@ int main(int argc, char** argv)
             chegadas << double(p.chegadaNs - p.escritoNs) / 1e6;
             chegadaCommit << double(p.commitNs - p.chegadaNs) / 1e6;
             chegadaPronto << double(p.prontoNs - p.chegadaNs) / 1e6;
+            const qint64 marcos[3] = {p.chegadaNs, p.commitNs, p.prontoNs};
+            for (int t = 0; t < 2; ++t) {
+                if (p.cpuNs[t] < 0 || p.cpuNs[t + 1] < 0)
+                    continue;
+                const double naCpu = double(p.cpuNs[t + 1] - p.cpuNs[t]) / 1e6;
+                const double naFila = double(p.filaNs[t + 1] - p.filaNs[t]) / 1e6;
+                cpu[t] << naCpu;
+                fila[t] << naFila;
+                servidor[t] << double(marcos[t + 1] - marcos[t]) / 1e6 - naCpu - naFila;
+            }
         }
     }
     for (const QString& m : std::as_const(estado.mensagensInicio))
@@ -618,6 +667,12 @@ int main(int argc, char** argv)
     out << "write to arrival (pseudo-terminal and wake-up): median "
         << ms(PlantaBench::percentil(chegadas, 0.5)) << " ms, p99 "
         << ms(PlantaBench::percentil(chegadas, 0.99)) << " ms; arrivals seen: " << chegadas.size() << "\n";
+    const char* const trechos[2] = {"arrival to commit", "commit to ready"};
+    for (int t = 0; t < 2; ++t)
+        out << "GUI thread, " << trechos[t] << ": on a CPU median " << ms(PlantaBench::percentil(cpu[t], 0.5))
+            << " ms, waiting for a CPU median " << ms(PlantaBench::percentil(fila[t], 0.5))
+            << " ms, waiting for the server and files median " << ms(PlantaBench::percentil(servidor[t], 0.5))
+            << " ms\n";
     out << "commit to ready (labels, lists, repaint): median "
         << ms(PlantaBench::percentil(commitAPronto, 0.5)) << " ms, p99 "
         << ms(PlantaBench::percentil(commitAPronto, 0.99)) << " ms\n";
