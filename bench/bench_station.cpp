@@ -322,10 +322,10 @@ void escrever(int mestre, QList<Pacote>& pacotes, const QString& data, int ritmo
             p.mensagens << QStringLiteral("write to the pseudo-terminal failed");
         // Ready again after the commit, or idle after a message without one (a short grace for a
         // commit's notification still on its way).
-        bool pronto = aguardar([&p] { return p.prontoNs >= 0 || estado.ociosaAposMensagemNs >= 0; }, 10000);
-        if (pronto && p.prontoNs < 0)
-            pronto = aguardar([&p] { return p.commitNs >= 0; }, 200) &&
-                     aguardar([&p] { return p.prontoNs >= 0; }, 10000);
+        const bool ociosa =
+            aguardar([&p] { return p.prontoNs >= 0 || estado.ociosaAposMensagemNs >= 0; }, 10000);
+        if (ociosa && p.prontoNs < 0 && aguardar([&p] { return p.commitNs >= 0; }, 200))
+            aguardar([&p] { return p.prontoNs >= 0; }, 10000);
         {
             const std::lock_guard<std::mutex> trava(estado.mutex);
             if (p.commitNs < 0 && p.mensagens.isEmpty())
@@ -342,7 +342,6 @@ void escrever(int mestre, QList<Pacote>& pacotes, const QString& data, int ritmo
                           : 0;
         if (semResposta == 3)
             break;
-        (void)pronto;
     }
 }
 
