@@ -23,6 +23,7 @@
 // libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD of a superuser for the set-up;
 // KOLMA_DEMO_PASSWORD for "operador" (the station's login). The installation settings file of
 // $KOLMA_SETTINGS, when there is one, is copied with [ports] LPT1 and LPT2 replaced.
+#include "PlantaBench.h"
 #include "addressing/Enderecamento.h"
 #include "addressing/EnderecamentoGravacao.h"
 #include "addressing/TelaEnderecamento.h"
@@ -131,173 +132,6 @@ std::unique_ptr<PrinterPort> PortasCronometradas::bind(const QString& portName)
     return std::make_unique<PortaCronometrada>(PrinterPorts::bind(portName), portName.trimmed(), *this);
 }
 
-constexpr int kPrimeiroCracha = 5000;
-// The address the demo plant's runs store into: a chamber of its own with room for any run.
-const QString kEnderecoBench = QStringLiteral("BENCH-T01");
-
-QString connInfo(const QString& banco)
-{
-    QString info = QStringLiteral("dbname=") + banco;
-    if (!qEnvironmentVariable("PGHOST").isEmpty())
-        info += QStringLiteral(" host=") + qEnvironmentVariable("PGHOST");
-    if (!qEnvironmentVariable("PGPORT").isEmpty())
-        info += QStringLiteral(" port=") + qEnvironmentVariable("PGPORT");
-    return info;
-}
-
-double percentil(QList<double> v, double p)
-{
-    if (v.isEmpty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const qsizetype i = qBound<qsizetype>(0, qsizetype(p * double(v.size() - 1) + 0.5), v.size() - 1);
-    return v.at(i);
-}
-
-QString ms(double v)
-{
-    return QString::number(v, 'f', 2);
-}
-
-// Today at the end of a day: records of both companies in lots of their own, the first half of
-// each classified (both halves on company 1's per-half plant), weighed except the last 50.
-const char* const kFimDoDia[] = {
-    "WITH m AS (SELECT max(id_lote_abate) id FROM kolma_pec.lote_abate) "
-    "INSERT INTO kolma_pec.lote_abate (id_lote_abate, codigo_empresa, numero_lote, sequencia, data_abate, "
-    "id_ordem_compra_gado, id_destino_abate) "
-    "SELECT m.id + k, CASE WHEN k <= 10 THEN 1 ELSE 2 END, 900 + k, 10 + k, CURRENT_DATE, "
-    "CASE WHEN k <= 10 THEN 1 ELSE 3 END, CASE WHEN k <= 10 THEN 1 ELSE 4 END FROM generate_series(1, 14) k, "
-    "m",
-    "CREATE TEMPORARY TABLE fim_dia AS "
-    "SELECT (SELECT max(id_registro_abate) FROM kolma_pec.registro_abate) + k AS id, "
-    "(SELECT max(id_carcaca_pesagem) FROM kolma_pec.carcaca_pesagem) + k AS pesagem, "
-    "CASE WHEN k <= 2500 THEN 1 ELSE 2 END AS empresa, CASE WHEN k <= 2500 THEN k ELSE k - 2500 END AS n, "
-    "(SELECT max(id_lote_abate) FROM kolma_pec.lote_abate) - 14 + "
-    "CASE WHEN k <= 2500 THEN 1 + (k - 1) / 250 ELSE 11 + (k - 2501) / 250 END AS lote "
-    "FROM generate_series(1, 3500) k",
-    "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, data_abate, "
-    "nome_terminal, local_pesagem_dif, peso1, peso2) "
-    "SELECT f.pesagem, f.lote, f.empresa, CURRENT_DATE, CASE f.empresa WHEN 1 THEN 'BALANCA01' ELSE "
-    "'BALANCA11' END, "
-    "'A', 131, 129 FROM fim_dia f WHERE f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END",
-    "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, id_lote_abate, "
-    "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
-    "procedencia_final_b, "
-    "procedencia_classfinal, procedencia_classfinal_b, classificado, classificado_banda_b, classificado_dif, "
-    "classificado_dif_banda_b, usuario_classificacao, data_classificacao, usuario_class_banda_b, "
-    "data_class_banda_b, "
-    "ultima_banda_classificada, ultimo_ponto_atualizado, id_tipificacao, id_qualidade, id_tipificacao_b, "
-    "id_qualidade_b, id_tipificacao_carcaca, id_carcaca_pesagem) "
-    "SELECT f.id, f.empresa, CURRENT_DATE, f.lote, 1000 + f.n, "
-    "lpad(((1000 + f.n) % 10000)::text, 4, '0') || '/' || (1000 + f.n), 'M', 2, 0, 1, 2, "
-    "CASE f.empresa WHEN 1 THEN 1 END, CASE f.empresa WHEN 1 THEN 1 END, "
-    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 1 ELSE 4 END END, "
-    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 1 ELSE 4 END END, "
-    "c::int, (c AND f.empresa = 1)::int, 0, 0, CASE WHEN c THEN 'operador' END, "
-    "CASE WHEN c THEN CURRENT_DATE + time '04:00' + f.n * interval '9 seconds' END, "
-    "CASE WHEN c AND f.empresa = 1 THEN 'operador' END, "
-    "CASE WHEN c AND f.empresa = 1 THEN CURRENT_DATE + time '04:00' + f.n * interval '9 seconds' + "
-    "interval '4 seconds' END, "
-    "CASE WHEN c THEN CASE f.empresa WHEN 1 THEN 'B' ELSE 'AB' END END, CASE WHEN c THEN 'FIN' ELSE 'INS' "
-    "END, "
-    "CASE WHEN c THEN 2 END, CASE WHEN c THEN 1 END, CASE WHEN c AND f.empresa = 1 THEN 2 END, "
-    "CASE WHEN c AND f.empresa = 1 THEN 1 END, CASE WHEN c THEN 2 END, "
-    "CASE WHEN f.n <= CASE f.empresa WHEN 1 THEN 1200 ELSE 450 END THEN f.pesagem END "
-    "FROM (SELECT f.*, f.n <= CASE f.empresa WHEN 1 THEN 1250 ELSE 500 END AS c FROM fim_dia f) f",
-    "DROP TABLE fim_dia",
-};
-
-// The plant for a run: the bench's carcasses (badges 5001...) with a weighing each, anew; the
-// end of the day once.
-void prepararPlanta(const QString& banco, int carcacas, bool fimDoDia, bool comoDemo, QTextStream& out)
-{
-    Connection admin(QStringLiteral("bench_admin"));
-    admin.setDatabase(connInfo(banco));
-    admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
-    admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
-    admin.open();
-    const auto exec = [&admin](const QString& sql) { Query(admin, sql).exec(); };
-    exec(QStringLiteral("SELECT kolma.configurar_banco()"));
-    if (!comoDemo) {
-        // The save alone, as a plant without cold-chamber addressing runs it.
-        exec(QStringLiteral(
-            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 0, "
-            "utiliza_apontamento_ocorrencia = 0 WHERE codigo_empresa = 1"));
-    } else {
-        // As the demo runs it: addressing and occurrences on, the chamber destination check off (it
-        // would ask). The half order stays off: the bench's carcasses come after the day's own,
-        // whose last half may be missing. The demo's chambers hold fewer carcasses than a run
-        // saves: the bench stores into a released chamber and address of its own.
-        exec(QStringLiteral(
-            "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, utiliza_end_class_final = 1, "
-            "utiliza_apontamento_ocorrencia = 1, valida_destino_camara = 0 WHERE codigo_empresa = 1"));
-        exec(QStringLiteral("INSERT INTO kolma_mat.camara (id_camara, numero_camara, descricao, capacidade, "
-                            "sequencia_armazenagem, ativo) VALUES (900, 90, 'CAMARA BENCH', 1000000, 0, 1) "
-                            "ON CONFLICT DO NOTHING"));
-        exec(QStringLiteral(
-                 "INSERT INTO kolma_mat.endereco_almoxarifado (id_endereco_almoxarifado, descricao, "
-                 "id_camara, "
-                 "codigo_almoxarifado, ativo, situacao, tipo_endereco, numero_posicoes, alocado, busca, "
-                 "modo_armazenagem, permite_misturar_produtos) VALUES (900, '%1', 900, 101, 1, 'L', 'C', "
-                 "1000000, 0, 'BENCHT01', 'C', 1) ON CONFLICT DO NOTHING")
-                 .arg(kEnderecoBench));
-        exec(QStringLiteral(
-            "INSERT INTO kolma_pec.historico_abertura_camara (id_camara, data_abate, liberada, usuario, "
-            "data) "
-            "SELECT 900, CURRENT_DATE - 1, 1, 'SUPERVISOR', CURRENT_DATE - 1 + time '05:00' "
-            "WHERE NOT EXISTS (SELECT 1 FROM kolma_pec.historico_abertura_camara WHERE id_camara = 900)"));
-    }
-    const auto hoje = [&admin](int empresa) {
-        Query q(admin, QStringLiteral(
-                           "SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE "
-                           "AND codigo_empresa = :e"));
-        q.bind(QStringLiteral("e"), empresa);
-        return q.scalar().toLongLong();
-    };
-    if (fimDoDia && hoje(1) < 2500) {
-        for (const char* sql : kFimDoDia)
-            exec(QString::fromLatin1(sql));
-    }
-    exec(QStringLiteral(
-        "DELETE FROM kolma_pec.registro_abate WHERE data_abate = CURRENT_DATE AND codigo_empresa = 1 "
-        "AND cracha LIKE '5%'"));
-    // The hand-off queue of earlier runs (their records are gone).
-    exec(QStringLiteral("DELETE FROM kolma_pec.envio_rastreabilidade"));
-    exec(QStringLiteral(
-             "INSERT INTO kolma_pec.registro_abate (id_registro_abate, codigo_empresa, data_abate, "
-             "id_lote_abate, "
-             "sequencia_abate, cracha, sexo, id_raca, id_dia, id_especie, id_idade, procedencia_final, "
-             "procedencia_final_b, classificado, classificado_banda_b) "
-             "SELECT m.id + k, 1, CURRENT_DATE, 1, %2 + k, (%2 + k)::text || '/' || (%2 + k), 'M', 2, 0, 1, "
-             "2, 1, 1, 0, 0 "
-             "FROM generate_series(1, %1) k, (SELECT max(id_registro_abate) id FROM "
-             "kolma_pec.registro_abate) m")
-             .arg(carcacas)
-             .arg(kPrimeiroCracha));
-    exec(QStringLiteral(
-             "INSERT INTO kolma_pec.carcaca_pesagem (id_carcaca_pesagem, id_lote_abate, codigo_empresa, "
-             "data_abate, nome_terminal, local_pesagem_dif, peso1, peso2) "
-             "SELECT m.id + k, 1, 1, CURRENT_DATE, 'BALANCA01', 'A', 130, 128 "
-             "FROM generate_series(1, %1) k, (SELECT max(id_carcaca_pesagem) id FROM "
-             "kolma_pec.carcaca_pesagem) m")
-             .arg(carcacas));
-    // Weighings of the lot that wait for their second half would hold every half B back.
-    exec(QStringLiteral("UPDATE kolma_pec.carcaca_pesagem SET peso2 = peso1 WHERE id_lote_abate = 1 AND "
-                        "COALESCE(peso2, 0) = 0"));
-    exec(QStringLiteral("ANALYZE kolma_pec.registro_abate"));
-    exec(QStringLiteral("ANALYZE kolma_pec.carcaca_pesagem"));
-    exec(QStringLiteral("ANALYZE kolma_pec.lote_abate"));
-    const qlonglong registros =
-        Query(admin, QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate")).scalar().toLongLong();
-    Query classificados(admin,
-                        QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_abate = "
-                                       "CURRENT_DATE AND codigo_empresa = 1 AND classificado = 1"));
-    out << "database " << banco << (comoDemo ? " (as the demo runs it)" : " (addressing off)") << ": "
-        << registros << " slaughter records; today " << hoje(1) << " of company 1 ("
-        << classificados.scalar().toLongLong() << " classified) and " << hoje(2) << " of company 2\n";
-    admin.close();
-}
-
 // One station: the module's session, the station's data steps and its printing plan, as the
 // screen's start-up runs them. LPT1 and LPT2 write to files of its own temporary folder.
 struct Estacao {
@@ -330,7 +164,7 @@ struct Estacao {
         mapearPortas();
         Global_Library = &library;
         Connection& c = library.DBXConnection;
-        c.setDatabase(connInfo(banco));
+        c.setDatabase(PlantaBench::connInfo(banco));
         c.setUserName(QStringLiteral("operador"));
         c.setPassword(qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
         c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
@@ -354,9 +188,10 @@ struct Estacao {
             enderecamentoGravacao =
                 std::make_unique<EnderecamentoGravacao>(*e, *gravacao, *enderecamento, tela);
             enderecamento->abrirEnderecos(e->empresa(), e->dataAbate());
-            if (!enderecamento->Q_Endereco.localizar(QStringLiteral("DESCRICAO"), kEnderecoBench))
+            if (!enderecamento->Q_Endereco.localizar(QStringLiteral("DESCRICAO"),
+                                                     PlantaBench::kEnderecoBench))
                 throw std::runtime_error("the bench's address is not in the station's address list");
-            tela.endereco = kEnderecoBench;
+            tela.endereco = PlantaBench::kEnderecoBench;
             enderecamentoGravacao->atualizaPainelCamara();
         }
 
@@ -383,10 +218,6 @@ struct Estacao {
         formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
         data = e->dataAbate().toString(QStringLiteral("ddMMyyyy"));
         if (!urlServico.isEmpty()) {
-            Query url(
-                c, QStringLiteral("UPDATE KOLMA_MAT.INTEGRACAO_API SET URL = :URL WHERE NOME = 'ECOTRACE'"));
-            url.bind(QStringLiteral("URL"), urlServico);
-            url.exec();
             rastreabilidade =
                 std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
             rastreabilidade->abrirTestaMetodo();
@@ -448,7 +279,8 @@ struct Estacao {
     // One reader packet, the lookup and the automatic save.
     Medida salvar(int carcaca, const char* banda)
     {
-        const QString pacote = QString::number(kPrimeiroCracha + carcaca) + data + QLatin1String(banda);
+        const QString pacote =
+            QString::number(PlantaBench::kPrimeiroCracha + carcaca) + data + QLatin1String(banda);
         Connection& c = conexao();
         const qint64 antes = c.statementCount();
         qint64 comandos = -1;
@@ -489,7 +321,7 @@ struct Estacao {
 int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const QString& urlServico,
                QTextStream& out)
 {
-    prepararPlanta(banco, n, fimDoDia, comoDemo, out);
+    PlantaBench::preparar(banco, n, fimDoDia, comoDemo, out, urlServico);
     Estacao estacao(banco, comoDemo, urlServico);
     Connection& c = estacao.conexao();
 
@@ -559,39 +391,46 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const 
 
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    const double ida = percentil(idas, 0.5);
-    const double piso = percentil(comandos, 0.5) * ida;
+    const double ida = PlantaBench::percentil(idas, 0.5);
+    const double piso = PlantaBench::percentil(comandos, 0.5) * ida;
     out << "saves: " << commits.size() << " (" << recusas << " refused)\n";
-    out << "time per save, packet to commit: median " << ms(percentil(commits, 0.5)) << " ms, p99 "
-        << ms(percentil(commits, 0.99)) << " ms\n";
-    out << "statements per save (to the commit): median " << percentil(comandos, 0.5) << ", max "
-        << percentil(comandos, 1.0) << "\n";
+    out << "time per save, packet to commit: median " << PlantaBench::ms(PlantaBench::percentil(commits, 0.5))
+        << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(commits, 0.99)) << " ms\n";
+    out << "statements per save (to the commit): median " << PlantaBench::percentil(comandos, 0.5) << ", max "
+        << PlantaBench::percentil(comandos, 1.0) << "\n";
     out << "one round trip (SELECT 1): median " << QString::number(ida, 'f', 3)
-        << " ms; floor (statements x round trip) " << ms(piso)
-        << " ms; save / floor = " << QString::number(percentil(commits, 0.5) / piso, 'f', 1) << "\n";
-    const double escrita = percentil(escritas, 0.5);
-    out << "one write transaction (BEGIN, one statement, COMMIT flushed to disk): median " << ms(escrita)
-        << " ms; floor with one such commit (statements x round trip + its time) " << ms(piso + escrita)
-        << " ms; save / that floor = " << QString::number(percentil(commits, 0.5) / (piso + escrita), 'f', 1)
+        << " ms; floor (statements x round trip) " << PlantaBench::ms(piso)
+        << " ms; save / floor = " << QString::number(PlantaBench::percentil(commits, 0.5) / piso, 'f', 1)
         << "\n";
-    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
-        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms; statements in it: median "
-        << percentil(comandosEtiqueta, 0.5) << ", max " << percentil(comandosEtiqueta, 1.0) << "\n";
-    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
-        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms\n";
-    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
-        << ", max " << percentil(etiquetas, 1.0) << "; on the ports:";
+    const double escrita = PlantaBench::percentil(escritas, 0.5);
+    out << "one write transaction (BEGIN, one statement, COMMIT flushed to disk): median "
+        << PlantaBench::ms(escrita) << " ms; floor with one such commit (statements x round trip + its time) "
+        << PlantaBench::ms(piso + escrita) << " ms; save / that floor = "
+        << QString::number(PlantaBench::percentil(commits, 0.5) / (piso + escrita), 'f', 1) << "\n";
+    out << "label job, commit to the last label byte: median "
+        << PlantaBench::ms(PlantaBench::percentil(trabalhosEtiqueta, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(trabalhosEtiqueta, 0.99))
+        << " ms; statements in it: median " << PlantaBench::percentil(comandosEtiqueta, 0.5) << ", max "
+        << PlantaBench::percentil(comandosEtiqueta, 1.0) << "\n";
+    out << "time per save, packet to the last label byte: median "
+        << PlantaBench::ms(PlantaBench::percentil(ultimosBytes, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(ultimosBytes, 0.99)) << " ms\n";
+    out << "labels per save: median " << PlantaBench::percentil(etiquetas, 0.5) << ", min "
+        << PlantaBench::percentil(etiquetas, 0.0) << ", max " << PlantaBench::percentil(etiquetas, 1.0)
+        << "; on the ports:";
     for (auto it = estacao.etiquetasPorta.cbegin(); it != estacao.etiquetasPorta.cend(); ++it)
         out << " " << it.key() << " " << it.value() << " labels (" << estacao.bytesPorta.value(it.key())
             << " bytes)";
     out << "\n";
     out << "save including the labels and the list refresh after its commit: median "
-        << ms(percentil(totais, 0.5)) << " ms, p99 " << ms(percentil(totais, 0.99)) << " ms\n";
+        << PlantaBench::ms(PlantaBench::percentil(totais, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(totais, 0.99)) << " ms\n";
     out << "5-second refresh of \"Carcaças Classificadas\" ("
         << estacao.e->progresso.Q_CarcacasClassificadas.linhas() << " rows): median "
-        << ms(percentil(refrescos, 0.5)) << " ms, p99 " << ms(percentil(refrescos, 0.99)) << " ms\n";
-    out << "lists after a save (all of them): median " << ms(percentil(listas, 0.5)) << " ms, p99 "
-        << ms(percentil(listas, 0.99)) << " ms\n";
+        << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.99)) << " ms\n";
+    out << "lists after a save (all of them): median " << PlantaBench::ms(PlantaBench::percentil(listas, 0.5))
+        << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(listas, 0.99)) << " ms\n";
     if (estacao.remetente) {
         // What the sender had done by the end of the saves (it keeps its pace, not the line's).
         Query fila(c, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SITUACAO = 'E' THEN 1 ELSE 0 END), 0),\n"
@@ -619,8 +458,8 @@ int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos,
             QThread::msleep(quint64(espera));
         const int carcaca = 1 + indice + (j / 2) * estacoes;
         const Estacao::Medida m = estacao.salvar(carcaca, j % 2 == 0 ? "A" : "B");
-        out << "save " << ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos << ' '
-            << ms(m.ultimoByteMs) << ' ' << m.etiquetas;
+        out << "save " << PlantaBench::ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos
+            << ' ' << PlantaBench::ms(m.ultimoByteMs) << ' ' << m.etiquetas;
         if (m.recusada)
             out << ' '
                 << estacao.tela.mensagens.join(QStringLiteral(" / "))
@@ -635,7 +474,7 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
                    bool comoDemo, QTextStream& out)
 {
     const int carcacas = estacoes * ((segundos + 1) / 2);
-    prepararPlanta(banco, carcacas, fimDoDia, comoDemo, out);
+    PlantaBench::preparar(banco, carcacas, fimDoDia, comoDemo, out);
     const qint64 inicio = QDateTime::currentMSecsSinceEpoch() + 5000; // every station opened by then
     QList<QProcess*> processos;
     for (int i = 0; i < estacoes; ++i) {
@@ -678,7 +517,7 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
     }
 
     Connection admin(QStringLiteral("bench_check"));
-    admin.setDatabase(connInfo(banco));
+    admin.setDatabase(PlantaBench::connInfo(banco));
     admin.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
     admin.setPassword(qEnvironmentVariable("PGPASSWORD"));
     admin.open();
@@ -703,16 +542,20 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
             .toLongLong();
     out << estacoes << " stations, one half per second each for " << segundos << " s, 1/" << estacoes
         << " s apart: " << tempos.size() << " saves (" << recusas << " refused)\n";
-    out << "time per save, packet to commit: median " << ms(percentil(tempos, 0.5)) << " ms, p99 "
-        << ms(percentil(tempos, 0.99)) << " ms, max " << ms(percentil(tempos, 1.0)) << " ms\n";
-    out << "label job, commit to the last label byte: median " << ms(percentil(trabalhosEtiqueta, 0.5))
-        << " ms, p99 " << ms(percentil(trabalhosEtiqueta, 0.99)) << " ms, max "
-        << ms(percentil(trabalhosEtiqueta, 1.0)) << " ms\n";
-    out << "time per save, packet to the last label byte: median " << ms(percentil(ultimosBytes, 0.5))
-        << " ms, p99 " << ms(percentil(ultimosBytes, 0.99)) << " ms, max " << ms(percentil(ultimosBytes, 1.0))
-        << " ms\n";
-    out << "labels per save: median " << percentil(etiquetas, 0.5) << ", min " << percentil(etiquetas, 0.0)
-        << ", max " << percentil(etiquetas, 1.0) << "\n";
+    out << "time per save, packet to commit: median " << PlantaBench::ms(PlantaBench::percentil(tempos, 0.5))
+        << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(tempos, 0.99)) << " ms, max "
+        << PlantaBench::ms(PlantaBench::percentil(tempos, 1.0)) << " ms\n";
+    out << "label job, commit to the last label byte: median "
+        << PlantaBench::ms(PlantaBench::percentil(trabalhosEtiqueta, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(trabalhosEtiqueta, 0.99)) << " ms, max "
+        << PlantaBench::ms(PlantaBench::percentil(trabalhosEtiqueta, 1.0)) << " ms\n";
+    out << "time per save, packet to the last label byte: median "
+        << PlantaBench::ms(PlantaBench::percentil(ultimosBytes, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(ultimosBytes, 0.99)) << " ms, max "
+        << PlantaBench::ms(PlantaBench::percentil(ultimosBytes, 1.0)) << " ms\n";
+    out << "labels per save: median " << PlantaBench::percentil(etiquetas, 0.5) << ", min "
+        << PlantaBench::percentil(etiquetas, 0.0) << ", max " << PlantaBench::percentil(etiquetas, 1.0)
+        << "\n";
     out << "carcasses with both halves classified: " << ambas << "; weighings they hold: " << vinculadas
         << "; weighings held by more than one record (whole plant): " << repetidas << "\n";
     return recusas == 0 && repetidas == 0 && vinculadas == ambas ? 0 : 1;
