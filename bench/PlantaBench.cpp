@@ -5,6 +5,7 @@
 
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 
 const QString PlantaBench::kEnderecoBench = QStringLiteral("BENCH-T01");
 
@@ -74,7 +75,7 @@ double PlantaBench::percentil(QList<double> valores, double p)
         return 0;
     std::sort(valores.begin(), valores.end());
     const qsizetype i =
-        qBound<qsizetype>(0, qsizetype(p * double(valores.size() - 1) + 0.5), valores.size() - 1);
+        qBound<qsizetype>(0, qsizetype(std::lround(p * double(valores.size() - 1))), valores.size() - 1);
     return valores.at(i);
 }
 

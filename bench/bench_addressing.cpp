@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -49,7 +50,7 @@ QString connInfo(const QString& banco)
 double percentil(QList<double> v, double p)
 {
     std::sort(v.begin(), v.end());
-    const qsizetype i = qBound<qsizetype>(0, qsizetype(p * double(v.size() - 1) + 0.5), v.size() - 1);
+    const qsizetype i = qBound<qsizetype>(0, qsizetype(std::lround(p * double(v.size() - 1))), v.size() - 1);
     return v.at(i);
 }
 } // namespace

@@ -573,7 +573,7 @@ int main(int argc, char** argv)
                "[--seconds S] [--end-of-day] [--as-demo]\n";
         return 2;
     }
-    const QString banco = args.at(1);
+    const QString& banco = args.at(1);
     int n = 300;
     int estacoes = 0;
     int segundos = 60;

@@ -388,8 +388,11 @@ int abrirLeitor(QString& escravo)
     const int mestre = posix_openpt(O_RDWR | O_NOCTTY);
     if (mestre < 0 || grantpt(mestre) != 0 || unlockpt(mestre) != 0)
         throw std::runtime_error("no pseudo-terminal");
-    escravo = QString::fromLocal8Bit(ptsname(mestre));
-    const int fd = open(ptsname(mestre), O_RDWR | O_NOCTTY);
+    char nome[256] = {};
+    if (ptsname_r(mestre, nome, sizeof nome) != 0)
+        throw std::runtime_error("no pseudo-terminal name");
+    escravo = QString::fromLocal8Bit(nome);
+    const int fd = open(nome, O_RDWR | O_NOCTTY);
     if (fd >= 0) {
         termios modo{};
         if (tcgetattr(fd, &modo) == 0) {
@@ -447,9 +450,9 @@ QList<Pacote> pacotesDaPlanta(PGconn* conexao, int carcacas)
 QString valorUnico(PGconn* conexao, const char* sql)
 {
     PGresult* r = PQexec(conexao, sql);
-    const QString valor = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
-                              ? QString::fromUtf8(PQgetvalue(r, 0, 0))
-                              : QString();
+    QString valor = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1
+                        ? QString::fromUtf8(PQgetvalue(r, 0, 0))
+                        : QString();
     PQclear(r);
     return valor;
 }
