@@ -63,7 +63,7 @@ check_tsan() {
     local build="$root/build-tsan"
     "$root/scripts/install-deps.sh" test
     configure_sanitized "$build" "-fsanitize=thread -fno-omit-frame-pointer"
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizers/tsan.supp"
     KOLMA_BUILD_DIR="$build" KOLMA_BUILD_JOBS="$jobs" \
         KOLMA_BUILD_TARGETS="test_handoff test_trace kolma-service-sim" \
         "$root/scripts/run-tests.sh" -j "$jobs" -R '^(plant_template|handoff|trace)$'

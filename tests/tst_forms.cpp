@@ -415,6 +415,15 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(player.beeps, beeps ? 2 : 0);
         QCOMPARE(QFileInfo::exists(called), reachesAplay);
+        if (aplayExit == 1) {
+            // Once aplay has failed, the next sound is the beep without asking it again.
+            player.play(file);
+            QTest::qWait(200);
+            QCOMPARE(player.beeps, 3);
+            QFile arguments(called);
+            QVERIFY(arguments.open(QIODevice::ReadOnly));
+            QCOMPARE(arguments.readAll().count('\n'), 8);
+        }
     }
 };
 

@@ -87,7 +87,7 @@ void SystemSoundPlayer::play(const QString& file)
         return;
     }
     open();
-    if (!m_helper || m_helper->state() != QProcess::Running) {
+    if (!m_helper || m_helper->state() != QProcess::Running || !m_pausa.hasExpired()) {
         beep();
         return;
     }
@@ -117,7 +117,9 @@ void SystemSoundPlayer::lerRespostas()
 {
     while (m_helper && m_helper->canReadLine()) {
         const QString linha = QString::fromLocal8Bit(m_helper->readLine()).trimmed();
-        if (linha != QLatin1String("0"))
+        if (linha != QLatin1String("0")) {
+            m_pausa.setRemainingTime(kPausaAposFalhaMs);
             falhou(QStringLiteral("aplay não tocou o som: %1").arg(linha.mid(2)));
+        }
     }
 }
