@@ -63,6 +63,8 @@ check_tsan() {
     local build="$root/build-tsan"
     "$root/scripts/install-deps.sh" test
     configure_sanitized "$build" "-fsanitize=thread -fno-omit-frame-pointer"
+    # die_after_fork=0: the tests start the fake services with QProcess while threads run; the
+    # child only execs, which the fork check cannot see.
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:suppressions=$root/tests/sanitizers/tsan.supp"
     KOLMA_BUILD_DIR="$build" KOLMA_BUILD_JOBS="$jobs" \
         KOLMA_BUILD_TARGETS="test_handoff test_trace kolma-service-sim" \
