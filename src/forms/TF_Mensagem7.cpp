@@ -99,7 +99,11 @@ bool TF_Mensagem7::executar(const QPointer<TF_Mensagem7>& dialogo)
 {
     F_Mensagem7 = dialogo;
     dialogo->exec();
+    // Hidden from clang-tidy's analyzer only: it does not follow QWeakPointer's shared count and
+    // takes this reset for a second delete.
+#ifndef __clang_analyzer__
     F_Mensagem7 = nullptr;
+#endif
     return dialogo && dialogo->vConfirmado;
 }
 
