@@ -7,6 +7,7 @@
 //   bench_addressing DBNAME [R]   (libpq environment: PGHOST, PGPORT, PGUSER/PGPASSWORD)
 //
 // The numbers measured are in bench/README-addressing.md.
+#include "PlantaBench.h"
 #include "addressing/DestinoCamara.h"
 #include "addressing/Enderecamento.h"
 #include "addressing/MotivosDesclassificacao.h"
@@ -37,22 +38,6 @@ public:
     void focarListaEndereco() override {}
 };
 
-QString connInfo(const QString& banco)
-{
-    QString info = QStringLiteral("dbname=") + banco;
-    if (!qEnvironmentVariable("PGHOST").isEmpty())
-        info += QStringLiteral(" host=") + qEnvironmentVariable("PGHOST");
-    if (!qEnvironmentVariable("PGPORT").isEmpty())
-        info += QStringLiteral(" port=") + qEnvironmentVariable("PGPORT");
-    return info;
-}
-
-double percentil(QList<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    const qsizetype i = qBound<qsizetype>(0, qsizetype(std::lround(p * double(v.size() - 1))), v.size() - 1);
-    return v.at(i);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +52,7 @@ int main(int argc, char** argv)
     const int r = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 200;
     try {
         Connection c(QStringLiteral("bench"));
-        c.setDatabase(connInfo(banco));
+        c.setDatabase(PlantaBench::connInfo(banco));
         c.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
         c.setPassword(qEnvironmentVariable("PGPASSWORD"));
         c.open();
@@ -123,8 +108,8 @@ int main(int argc, char** argv)
             }
             out << QStringLiteral("  %1  median %2 ms  p99 %3 ms\n")
                        .arg(nome, -52)
-                       .arg(percentil(tempos, 0.5), 0, 'f', 2)
-                       .arg(percentil(tempos, 0.99), 0, 'f', 2);
+                       .arg(PlantaBench::percentil(tempos, 0.5), 0, 'f', 2)
+                       .arg(PlantaBench::percentil(tempos, 0.99), 0, 'f', 2);
             out.flush();
         }
     } catch (const std::exception& erro) {
