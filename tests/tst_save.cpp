@@ -3,6 +3,7 @@
 // inspection flags, the document age and chronology rules, the weighing link, weight class and
 // nomenclature, quality occurrences, a row the database refuses, two stations racing on one half
 // and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
+#include "station/lookups/ListasProgresso.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
 #include "station/workstation/EstacaoClassificacao.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -1013,6 +1015,39 @@ private Q_SLOTS:
             linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate WHERE data_classificacao > "
                                  "LOCALTIMESTAMP OR data_class_banda_b > LOCALTIMESTAMP")),
             QStringLiteral("0"));
+    }
+
+    // Halves read back to back do not wait for the progress lists: they follow once the line
+    // pauses, once for all the saves before the pause.
+    void progressListsFollowOnceTheLinePauses()
+    {
+        setup(
+            {QStringLiteral(
+                 "UPDATE kolma_pec.parametros SET utiliza_end_class_final = 0 WHERE codigo_empresa = 1"),
+             // Not weighed yet: the halves saved here stay in the classified list.
+             QStringLiteral(
+                 "UPDATE kolma_pec.carcaca_pesagem SET local_pesagem_dif = 'D' WHERE codigo_empresa = 1 AND "
+                 "data_abate = CURRENT_DATE AND id_carcaca_pesagem NOT IN (SELECT id_carcaca_pesagem FROM "
+                 "kolma_pec.registro_abate WHERE id_carcaca_pesagem IS NOT NULL)")});
+        auto form = tela(1);
+        auto watcher = observar();
+        ListasProgresso& progresso = form->estacao().progresso;
+        QSignalSpy reaberturas(&progresso.Q_UltimaClassificacao, &ListaDados::reaberta);
+        const QString antes = form->lblUltimaSequencia->text();
+        gravar(*form, QStringLiteral("0109") + fixture.today() + QStringLiteral("B"));
+        gravar(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("classificado")), QStringLiteral("1"));
+        QCOMPARE(form->lblUltimaSequencia->text(), antes);
+        QCOMPARE(reaberturas.count(), 0);
+
+        QTRY_COMPARE(form->lblUltimaSequencia->text(), QStringLiteral("10"));
+        const ListaDados& classificadas = progresso.Q_CarcacasClassificadas;
+        QCOMPARE(classificadas.valor(0, QStringLiteral("SEQUENCIA_ABATE")).toString() +
+                     classificadas.valor(0, QStringLiteral("BANDA")).toString(),
+                 QStringLiteral("10A"));
+        QTest::qWait(2 * ListasProgresso::kPausaLinha);
+        QCOMPARE(reaberturas.count(), 1);
     }
 
     // --- Nothing to save ----------------------------------------------------------------------

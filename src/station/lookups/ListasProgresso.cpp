@@ -1,6 +1,7 @@
 #include "station/lookups/ListasProgresso.h"
 
 #include "data/AppError.h"
+#include "data/Connection.h"
 #include "data/Rotinas7.h"
 #include "platform/Log.h"
 
@@ -11,23 +12,20 @@ ListasProgresso::ListasProgresso(Connection& connection, QObject* parent)
       Q_Classificados(QStringLiteral("Q_Classificados"), sqlClassificados()),
       Q_AClassificar(QStringLiteral("Q_AClassificar"), sqlAClassificar()), m_connection(connection)
 {
-    TimerClassificados.setInterval(kIntervaloAtualizacao);
-    connect(&TimerClassificados, &QTimer::timeout, this, [this] {
-        // A failed refresh says nothing to the operator: a message every 5 s would pile up while
-        // the database is away; the next tick tries again. The log says it once per outage.
-        try {
-            atualizarCarcacasClassificadas();
-            if (m_refreshFailing)
-                qCInfo(lcStation) << "background refresh of the progress lists works again";
-            m_refreshFailing = false;
-        } catch (const AppError& error) {
-            if (!m_refreshFailing)
-                qCWarning(lcStation).noquote()
-                    << "background refresh of the progress lists failed (retried every 5 s):"
-                    << error.message();
-            m_refreshFailing = true;
+    TimerListasGravacao.setSingleShot(true);
+    TimerListasGravacao.setInterval(kPausaLinha);
+    connect(&TimerListasGravacao, &QTimer::timeout, this, [this] {
+        // Never inside a save's transaction (a dialog of the save may be open): a failing read
+        // there would take the save down with it.
+        if (m_connection.inTransaction()) {
+            TimerListasGravacao.start();
+            return;
         }
+        atualizarEmSegundoPlano([this] { AtualizaListasClassificacao(); });
     });
+    TimerClassificados.setInterval(kIntervaloAtualizacao);
+    connect(&TimerClassificados, &QTimer::timeout, this,
+            [this] { atualizarEmSegundoPlano([this] { atualizarCarcacasClassificadas(); }); });
 }
 
 QString ListasProgresso::sqlCarcacasClassificadas()
@@ -260,6 +258,34 @@ void ListasProgresso::atualizarCarcacasClassificadas()
         }
     }
     Q_CarcacasClassificadas.localizar(seq, sequencia);
+}
+
+void ListasProgresso::atualizarEmSegundoPlano(const std::function<void()>& atualizar)
+{
+    // A failed refresh says nothing to the operator: a message every 5 s would pile up while
+    // the database is away; the next tick tries again. The log says it once per outage.
+    try {
+        atualizar();
+        if (m_refreshFailing)
+            qCInfo(lcStation) << "background refresh of the progress lists works again";
+        m_refreshFailing = false;
+    } catch (const AppError& error) {
+        if (!m_refreshFailing)
+            qCWarning(lcStation).noquote()
+                << "background refresh of the progress lists failed (retried every 5 s):" << error.message();
+        m_refreshFailing = true;
+    }
+}
+
+void ListasProgresso::atualizarAposGravacao()
+{
+    TimerListasGravacao.start();
+}
+
+void ListasProgresso::adiarAtualizacao()
+{
+    if (TimerListasGravacao.isActive())
+        TimerListasGravacao.start();
 }
 
 QVariant ListasProgresso::ultimaSequenciaClassificada() const

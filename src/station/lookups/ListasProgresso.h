@@ -31,6 +31,9 @@ public:
     static QString sqlAClassificar();
     static constexpr int kCodigoPaisListas = 5860;
     static constexpr int kIntervaloAtualizacao = 5000;
+    // After a save the lists refresh once the line pauses this long, not between two halves read
+    // back to back: at the end of a day they take longer than the save itself.
+    static constexpr int kPausaLinha = 250;
 
     void setFiltro(std::function<Filtro()> filtro) { m_filtro = std::move(filtro); }
 
@@ -40,6 +43,7 @@ public:
     ListaDados Q_Classificados;         // LOTE, GENERO, QTDE
     ListaDados Q_AClassificar;          // LOTE, GENERO, QTDE
     QTimer TimerClassificados;
+    QTimer TimerListasGravacao; // single shot, kPausaLinha: the refresh after the saves
 
     // Reopens the lists; the per-lot lists only when codigo_pais_empresa is "5860" (otherwise
     // closed). Returns whether the per-lot panel is shown.
@@ -47,6 +51,10 @@ public:
     // The timer's refresh of "Carcaças Classificadas": the operator's row survives new rows on top.
     void atualizarCarcacasClassificadas();
     void reabrirCarcacasClassificadas();
+    // A save committed: every list refreshes once no save has come for kPausaLinha ms.
+    void atualizarAposGravacao();
+    // A save begins: a refresh still due waits for the next pause.
+    void adiarAtualizacao();
     // The first row's sequence of "Última Sequência Classificada"; null when none.
     QVariant ultimaSequenciaClassificada() const;
 
@@ -55,6 +63,7 @@ public:
 
 private:
     QVariantMap parametrosCarcacas() const;
+    void atualizarEmSegundoPlano(const std::function<void()>& atualizar);
 
     Connection& m_connection;
     bool m_refreshFailing = false; // the timer's last refresh failed

@@ -133,6 +133,7 @@ void GravacaoClassificacao::B_GravaClick()
     m_recusadoPorOutraEstacao = false;
     m_atualizarListas = false;
     m_recusa = nullptr;
+    e.progresso.adiarAtualizacao();
     try {
         if (!leituras())
             return;
@@ -249,11 +250,7 @@ void GravacaoClassificacao::atualizarListas()
     if (!m_atualizarListas)
         return;
     m_atualizarListas = false;
-    // The save stands whatever happens here; the refresh timer tries again.
-    try {
-        e.progresso.AtualizaListasClassificacao();
-    } catch (const AppError&) {
-    }
+    e.progresso.atualizarAposGravacao();
 }
 
 QString GravacaoClassificacao::textoFalha(const AppError& erro)
