@@ -268,7 +268,7 @@ struct Estacao {
     struct Medida {
         double commitMs = 0;         // packet to commit
         double ultimoByteMs = 0;     // packet to the last label byte on a port
-        double totalMs = 0;          // packet to the end of the save (labels registered, lists refreshed)
+        double totalMs = 0;          // packet to the end of the save (labels registered)
         qint64 comandos = 0;         // statements up to the commit
         qint64 comandosEtiqueta = 0; // statements from the commit to the last label byte
         int etiquetas = 0;           // labels the ports took
@@ -422,14 +422,14 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const 
         out << " " << it.key() << " " << it.value() << " labels (" << estacao.bytesPorta.value(it.key())
             << " bytes)";
     out << "\n";
-    out << "save including the labels and the list refresh after its commit: median "
+    out << "save to its end, the labels included (the lists refresh once the line pauses): median "
         << PlantaBench::ms(PlantaBench::percentil(totais, 0.5)) << " ms, p99 "
         << PlantaBench::ms(PlantaBench::percentil(totais, 0.99)) << " ms\n";
     out << "5-second refresh of \"Carcaças Classificadas\" ("
         << estacao.e->progresso.Q_CarcacasClassificadas.linhas() << " rows): median "
         << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.5)) << " ms, p99 "
         << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.99)) << " ms\n";
-    out << "lists after a save (all of them): median " << PlantaBench::ms(PlantaBench::percentil(listas, 0.5))
+    out << "lists refreshed after the saves (all of them, once the line pauses): median " << PlantaBench::ms(PlantaBench::percentil(listas, 0.5))
         << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(listas, 0.99)) << " ms\n";
     if (estacao.remetente) {
         // What the sender had done by the end of the saves (it keeps its pace, not the line's).
