@@ -176,6 +176,9 @@ private Q_SLOTS:
     }
     void binariesHoldNoBuildPath()
     {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        QSKIP("A sanitizer build keeps the source file names in the binary for its reports.");
+#endif
         QFETCH(QString, path);
         QFile binary(root + path);
         QVERIFY(binary.open(QIODevice::ReadOnly));

@@ -932,9 +932,11 @@ private Q_SLOTS:
         const QString antes = estado();
         const QString cracha = QStringLiteral("0110") + fixture.today() + QStringLiteral("A");
         // The server ends the station's session and takes no new one (as while it shuts down).
+        // Only the screen's own: the hand-off sender may be opening its sessions just now, and a
+        // session cut in the middle of its opening has Qt's driver warn on the sender's thread.
         fixture.plant().exec(
-            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = :u"),
-            {{QStringLiteral("u"), fixture.plant().operatorUser()}});
+            QStringLiteral("SELECT pg_terminate_backend(:pid)"),
+            {{QStringLiteral("pid"), PQbackendPID(form->estacao().conexao().pgConnection())}});
         fixture.plant().exec(
             QStringLiteral("ALTER ROLE %1 CONNECTION LIMIT 0").arg(fixture.plant().operatorUser()));
         auto reabre = qScopeGuard([this] {
