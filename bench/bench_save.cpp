@@ -45,13 +45,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -429,8 +430,9 @@ int umaEstacao(const QString& banco, int n, bool fimDoDia, bool comoDemo, const 
         << estacao.e->progresso.Q_CarcacasClassificadas.linhas() << " rows): median "
         << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.5)) << " ms, p99 "
         << PlantaBench::ms(PlantaBench::percentil(refrescos, 0.99)) << " ms\n";
-    out << "lists refreshed after the saves (all of them, once the line pauses): median " << PlantaBench::ms(PlantaBench::percentil(listas, 0.5))
-        << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(listas, 0.99)) << " ms\n";
+    out << "lists refreshed after the saves (all of them, once the line pauses): median "
+        << PlantaBench::ms(PlantaBench::percentil(listas, 0.5)) << " ms, p99 "
+        << PlantaBench::ms(PlantaBench::percentil(listas, 0.99)) << " ms\n";
     if (estacao.remetente) {
         // What the sender had done by the end of the saves (it keeps its pace, not the line's).
         Query fila(c, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN SITUACAO = 'E' THEN 1 ELSE 0 END), 0),\n"
@@ -454,8 +456,12 @@ int estacaoRitmada(const QString& banco, int indice, int estacoes, int segundos,
     const qint64 atraso = qint64(indice) * 1000 / estacoes;
     for (int j = 0; j < segundos; ++j) {
         const qint64 espera = inicio + atraso + qint64(j) * 1000 - QDateTime::currentMSecsSinceEpoch();
-        if (espera > 0)
-            QThread::msleep(quint64(espera));
+        // Waiting in the event loop: the lists refresh in the pause, as on the station.
+        if (espera > 0) {
+            QEventLoop pausa;
+            QTimer::singleShot(std::chrono::milliseconds(espera), &pausa, &QEventLoop::quit);
+            pausa.exec();
+        }
         const int carcaca = 1 + indice + (j / 2) * estacoes;
         const Estacao::Medida m = estacao.salvar(carcaca, j % 2 == 0 ? "A" : "B");
         out << "save " << PlantaBench::ms(m.commitMs) << ' ' << (m.recusada ? 1 : 0) << ' ' << m.comandos
