@@ -13,7 +13,8 @@
 //   bench_save DBNAME --stations K [--seconds S] [--end-of-day]
 //       K stations, one process each, each saving one half per second for S seconds (default 60)
 //       on different carcasses of the same lot, started a 1/K second apart: time per save to the
-//       commit and to the last label byte, and whether every weighing was linked once.
+//       commit and to the last label byte (each station's first half A and B, whose statements a
+//       new session prepares, reported apart), and whether every weighing was linked once.
 //   --as-demo runs the plant as the demo does (cold-chamber addressing into an address of the
 //   bench's own, occurrences on, the chamber destination check off); without it company 1 saves
 //   with addressing and occurrences switched off. The half order is off in both.
@@ -504,20 +505,30 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
     QList<double> trabalhosEtiqueta;
     QList<double> ultimosBytes;
     QList<double> etiquetas;
+    // A station's first half A and first half B prepare their statements on a new session: apart
+    // from the rest, which is the line as it runs all day.
+    QList<double> primeirasTempos;
+    QList<double> primeirasUltimosBytes;
     int recusas = 0;
     for (QProcess* p : std::as_const(processos)) {
         p->waitForFinished(-1);
         const QStringList linhas = QString::fromUtf8(p->readAllStandardOutput()).split(QLatin1Char('\n'));
+        int ordem = 0;
         for (const QString& linha : linhas) {
             const QStringList partes = linha.split(QLatin1Char(' '));
             if (partes.size() < 6 || partes.first() != QLatin1String("save"))
                 continue;
+            if (partes.at(2) == QLatin1String("1") && ++recusas <= 3)
+                out << "refused: " << linha << "\n";
+            if (ordem++ < 2) {
+                primeirasTempos << partes.at(1).toDouble();
+                primeirasUltimosBytes << partes.at(4).toDouble();
+                continue;
+            }
             tempos << partes.at(1).toDouble();
             ultimosBytes << partes.at(4).toDouble();
             trabalhosEtiqueta << partes.at(4).toDouble() - partes.at(1).toDouble();
             etiquetas << partes.at(5).toDouble();
-            if (partes.at(2) == QLatin1String("1") && ++recusas <= 3)
-                out << "refused: " << linha << "\n";
         }
         delete p;
     }
@@ -547,7 +558,15 @@ int variasEstacoes(const QString& programa, const QString& banco, int estacoes, 
             .scalar()
             .toLongLong();
     out << estacoes << " stations, one half per second each for " << segundos << " s, 1/" << estacoes
-        << " s apart: " << tempos.size() << " saves (" << recusas << " refused)\n";
+        << " s apart: " << tempos.size() + primeirasTempos.size() << " saves (" << recusas << " refused)\n";
+    out << "each station's first half A and B (" << primeirasTempos.size()
+        << " saves, new sessions): packet to commit median "
+        << PlantaBench::ms(PlantaBench::percentil(primeirasTempos, 0.5)) << " ms, max "
+        << PlantaBench::ms(PlantaBench::percentil(primeirasTempos, 1.0))
+        << " ms; to the last label byte median "
+        << PlantaBench::ms(PlantaBench::percentil(primeirasUltimosBytes, 0.5)) << " ms, max "
+        << PlantaBench::ms(PlantaBench::percentil(primeirasUltimosBytes, 1.0)) << " ms\n";
+    out << "the other " << tempos.size() << " saves:\n";
     out << "time per save, packet to commit: median " << PlantaBench::ms(PlantaBench::percentil(tempos, 0.5))
         << " ms, p99 " << PlantaBench::ms(PlantaBench::percentil(tempos, 0.99)) << " ms, max "
         << PlantaBench::ms(PlantaBench::percentil(tempos, 1.0)) << " ms\n";
