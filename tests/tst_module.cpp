@@ -369,6 +369,12 @@ private Q_SLOTS:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         if (!display.isEmpty())
             env.insert(QStringLiteral("DISPLAY"), display);
+        // On a sanitizer build: X's event thread can still be ending as the host exits, and
+        // LeakSanitizer's scan then reads that thread's freed dynamic TLS and crashes (a limit of
+        // the sanitizer, not a leak). The host's leak check leaves dynamic TLS out.
+        if (xServer && env.contains(QStringLiteral("LSAN_OPTIONS")))
+            env.insert(QStringLiteral("LSAN_OPTIONS"), env.value(QStringLiteral("LSAN_OPTIONS")) +
+                                                           QStringLiteral(":intercept_tls_get_addr=0"));
 
         QProcess host;
         host.setProcessEnvironment(env);
