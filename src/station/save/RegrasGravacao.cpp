@@ -78,7 +78,9 @@ void RegrasGravacao::InsereAnomalia(Connection& connection, const QVariant& idRe
                                 "   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA)\n"
                                 "VALUES (nextval('KOLMA_PEC.SQ_HISTORICO_ANOMALIA'), :ID_REGISTRO_ABATE,\n"
                                 "        :RESULTADO_CLASSIFICACAO, :MOTIVO_DESCLASSIFICACAO,\n"
-                                "        COALESCE(:PONTO_CONTROLE, 'CAL' ), COALESCE(:BANDA, 'AB'))"));
+                                "        COALESCE(:PONTO_CONTROLE, 'CAL' ), COALESCE(:BANDA, 'AB'))\n"
+                                // A half has each reason once.
+                                "ON CONFLICT DO NOTHING"));
     insert.bind(QStringLiteral("ID_REGISTRO_ABATE"), idRegistroAbate);
     insert.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), QStringLiteral("NE"));
     insert.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), motivo);
