@@ -9,60 +9,71 @@ double peso(const QVariant& value)
 }
 } // namespace
 
+namespace {
+const QString kColunas = QStringLiteral("SELECT C.ID_CARCACA_PESAGEM,\n"
+                                        "       C.ID_CLASSIFICACAO_PESAGEM,\n"
+                                        "       C.NOME_TERMINAL,\n"
+                                        "       C.PESO1,\n"
+                                        "       C.PESO2,\n"
+                                        "       COALESCE(P.TERMINAL_DIF,0) TERMINAL_DIF,\n"
+                                        "       C.ID_ENDERECO_ALMOXARIFADO,\n"
+                                        "       C.ID_ENDERECO_ALMOXARIFADO_B\n");
+} // namespace
+
 VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, const Entrada& entrada)
 {
-    // Half B of a record whose half A linked a weighing takes that one, while its half B is open.
-    // Any other half takes only a weighing no record holds: "the oldest weighing whose half B is
-    // open" is, for a half B read before its half A, another carcass's.
-    const bool propria = entrada.utilizaDesclassificacaoBanda == 1 && entrada.banda == QLatin1String("B") &&
-                         entrada.idCarcacaPesagemRegistro != 0;
-    const QString banda = propria ? QStringLiteral("                      and ( ( (:banda = 'B')  AND "
-                                                   "(COALESCE(R.CLASSIFICADO_BANDA_B,0) = 1) )\n"
-                                                   "                            OR (:banda = 'A')    )\n")
-                                  : QString();
+    // A record keeps the weighing it holds, whichever half is saved and however often it is
+    // reversed and read again: taking another would leave this one classified without its
+    // carcass and free it for the next carcass, swapping their weights. The record's lock
+    // orders the stations saving its halves, so this lock waits only on a short save.
+    if (entrada.idCarcacaPesagemRegistro != 0) {
+        Query propria(connection,
+                      kColunas + QStringLiteral("  FROM KOLMA_PEC.CARCACA_PESAGEM C\n"
+                                                "  LEFT JOIN KOLMA_PCP.PARAMETRO_BALANCA P\n"
+                                                "    ON P.ESTACAO        = C.NOME_TERMINAL\n"
+                                                "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                                                " WHERE C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n"
+                                                "   FOR NO KEY UPDATE OF C"));
+        propria.bind(QStringLiteral("CODIGO_EMPRESA"), entrada.codigoEmpresa);
+        propria.bind(QStringLiteral("ID_CARCACA_PESAGEM"), entrada.idCarcacaPesagemRegistro);
+        propria.exec();
+        if (propria.next())
+            return avaliar(propria, entrada);
+        // The weighing row is gone: the record takes a free one as if it held none.
+    }
+
+    // Any other record takes only a weighing no record holds (on a per-half plant the half A of
+    // another carcass holds it as much as a whole carcass does).
     // Stations saving carcasses of one lot at once each lock the weighing they take and skip the
     // ones others hold, so no two take the same one and none waits for another.
     const QString sql =
-        QStringLiteral("SELECT C.ID_CARCACA_PESAGEM,\n"
-                       "       C.ID_CLASSIFICACAO_PESAGEM,\n"
-                       "       C.NOME_TERMINAL,\n"
-                       "       C.PESO1,\n"
-                       "       C.PESO2,\n"
-                       "       COALESCE(P.TERMINAL_DIF,0) TERMINAL_DIF,\n"
-                       "       C.ID_ENDERECO_ALMOXARIFADO,\n"
-                       "       C.ID_ENDERECO_ALMOXARIFADO_B\n"
-                       "  FROM KOLMA_PEC.CARCACA_PESAGEM C,\n"
-                       "       KOLMA_PCP.PARAMETRO_BALANCA P\n"
-                       " WHERE C.ID_LOTE_ABATE  = :ID_LOTE_ABATE\n"
-                       "   AND C.NOME_TERMINAL  = P.ESTACAO\n"
-                       "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-                       "   AND COALESCE(C.LOCAL_PESAGEM_DIF, 'A') NOT IN ('D', 'B' )\n"
-                       "   AND EXISTS (SELECT 1\n"
-                       "                 FROM KOLMA_PCP.PARAMETRO_BALANCA P1\n"
-                       "                WHERE P1.ESTACAO        = :NOME_COMPUTADOR\n"
-                       "                  AND P1.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-                       "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
-                       "   AND NOT EXISTS (SELECT 1\n"
-                       "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-                       "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM\n") +
-        banda + QStringLiteral("                  )\n") +
-        (propria ? QStringLiteral("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM_REGISTRO\n")
-                 : QString()) +
-        QStringLiteral(" ORDER BY C.ID_CARCACA_PESAGEM\n"
-                       " LIMIT 1\n"
-                       "   FOR UPDATE OF C SKIP LOCKED");
+        kColunas + QStringLiteral("  FROM KOLMA_PEC.CARCACA_PESAGEM C,\n"
+                                  "       KOLMA_PCP.PARAMETRO_BALANCA P\n"
+                                  " WHERE C.ID_LOTE_ABATE  = :ID_LOTE_ABATE\n"
+                                  "   AND C.NOME_TERMINAL  = P.ESTACAO\n"
+                                  "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                                  "   AND COALESCE(C.LOCAL_PESAGEM_DIF, 'A') NOT IN ('D', 'B' )\n"
+                                  "   AND EXISTS (SELECT 1\n"
+                                  "                 FROM KOLMA_PCP.PARAMETRO_BALANCA P1\n"
+                                  "                WHERE P1.ESTACAO        = :NOME_COMPUTADOR\n"
+                                  "                  AND P1.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                                  "                  AND P1.TERMINAL_DIF   = P.TERMINAL_DIF)\n"
+                                  "   AND NOT EXISTS (SELECT 1\n"
+                                  "                     FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                                  "                    WHERE R.ID_CARCACA_PESAGEM = C.ID_CARCACA_PESAGEM)\n"
+                                  " ORDER BY C.ID_CARCACA_PESAGEM\n"
+                                  " LIMIT 1\n"
+                                  "   FOR NO KEY UPDATE OF C SKIP LOCKED");
     // The lock is taken after the statement's snapshot: a station that linked the weighing and
     // committed in between is only seen by a new statement, which then also skips it.
     const QString sqlTomada = QStringLiteral("SELECT 1\n"
                                              "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
-                                             " WHERE R.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n") +
-                              banda.trimmed().prepend(QStringLiteral("   ")) + QStringLiteral("\n LIMIT 1");
+                                             " WHERE R.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n"
+                                             " LIMIT 1");
     Query query(connection, sql);
     query.bind(QStringLiteral("ID_LOTE_ABATE"), entrada.idLoteAbate);
     query.bind(QStringLiteral("CODIGO_EMPRESA"), entrada.codigoEmpresa);
     query.bind(QStringLiteral("NOME_COMPUTADOR"), entrada.estacao);
-    query.bind(QStringLiteral("banda"), entrada.banda);
-    query.bind(QStringLiteral("ID_CARCACA_PESAGEM_REGISTRO"), entrada.idCarcacaPesagemRegistro);
     bool achou = false;
     for (;;) {
         query.exec();
@@ -71,20 +82,25 @@ VinculoPesagem::Vinculo VinculoPesagem::VinculaPesagem(Connection& connection, c
             break;
         Query tomada(connection, sqlTomada);
         tomada.bind(QStringLiteral("ID_CARCACA_PESAGEM"), query.value(QStringLiteral("ID_CARCACA_PESAGEM")));
-        tomada.bind(QStringLiteral("banda"), entrada.banda);
         tomada.exec();
         if (!tomada.next())
             break;
     }
 
-    Vinculo vinculo;
     if (!achou) {
+        Vinculo vinculo;
         if (entrada.modoClassificacaoFinal == 2) {
             vinculo.resultado = Resultado::RecusaSemPesagem;
             vinculo.mensagem = mensagemSemPesagem();
         }
         return vinculo;
     }
+    return avaliar(query, entrada);
+}
+
+VinculoPesagem::Vinculo VinculoPesagem::avaliar(Query& query, const Entrada& entrada)
+{
+    Vinculo vinculo;
     if (query.value(QStringLiteral("TERMINAL_DIF")).toInt() == 1 &&
         query.value(QStringLiteral("NOME_TERMINAL")).toString() != entrada.estacao) {
         vinculo.resultado = Resultado::RecusaDIF;

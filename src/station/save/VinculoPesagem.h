@@ -4,6 +4,7 @@
 #include <QVariant>
 
 class Connection;
+class Query;
 
 // Ties the record being classified to a weighing of its lot, copies the classification into the
 // weighing with its weight class, and finds the slaughter nomenclature. Runs inside the save's
@@ -19,7 +20,7 @@ public:
         QString estacao; // this workstation's name
         int utilizaDesclassificacaoBanda = 0;
         int modoClassificacaoFinal = 0;
-        int idCarcacaPesagemRegistro = 0; // the weighing the record already holds (its half A's), 0 when none
+        int idCarcacaPesagemRegistro = 0; // the weighing the record holds (read under its lock), 0 when none
     };
 
     struct Vinculo {
@@ -62,6 +63,11 @@ public:
                                       const QVariant& idIdade, const QVariant& idQualidade,
                                       int idClassificacaoPesagem);
 
+private:
+    // The DIF and weight checks on the weighing row the query stands on.
+    static Vinculo avaliar(Query& query, const Entrada& entrada);
+
+public:
     static QString mensagemDIF()
     {
         return QStringLiteral("Atenção! A Classificação deve ser feita pelo DIF ! ");
