@@ -32,9 +32,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <latch>
 #include <libpq-fe.h>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 const QStringList kTabelas =
@@ -63,7 +65,7 @@ public:
         return respostas.isEmpty() ? true : respostas.takeFirst();
     }
     void erro(const QString& t) override { mensagens << QStringLiteral("erro:") + t; }
-    bool motivosDesclassificacao(const ContextoMotivos&) override { return false; }
+    bool motivosDesclassificacao(MotivosDesclassificacao&) override { return false; }
     bool campoEnderecoVisivel() const override { return true; }
     QString textoEndereco() const override { return {}; }
     bool listaEnderecoVisivel() const override { return true; }
@@ -505,7 +507,10 @@ private Q_SLOTS:
         QVERIFY(form->DBLookupComboBox5->isVisible()); // shown by the start-up: the check runs
         QStringList vistosNaLista;
         int perguntas = 0;
+        // While the operator reads, another station can take this record and those of the address.
+        QList<bool> livres;
         auto watcher = observar([&](QWidget* dialogo) {
+            livres << fixture.recordsFree({1, 5, 10});
             if (dialogo->objectName() == QLatin1String("F_ClassificacaoFinalMotivo")) {
                 auto* combo = dialogo->findChild<ComboMarcacao*>(QStringLiteral("cmbMotivo"));
                 vistosNaLista = combo->textos();
@@ -533,6 +538,7 @@ private Q_SLOTS:
                  qPrintable(todos));
         // CONTUSAO also disqualifies CHN (priority 2): not offered for priority 1.
         QCOMPARE(vistosNaLista, oferecidos);
+        QCOMPARE(livres, QList<bool>(vistos.size(), true));
         if (!gravado && confirma)
             QVERIFY2(todos.contains(
                          QStringLiteral("Carcaça não foi rebaixada para a procedência de origem UE, deseja "
@@ -659,9 +665,10 @@ private Q_SLOTS:
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 
-    // A's reasons wait for record 5, which B holds while B waits for A's own record: the server
-    // ends A's save for the deadlock, and A's operator is told so in Portuguese.
-    void deadlockInTheSaveIsToldInPortuguese()
+    // B holds record 5 of the address while A's operator chooses the reasons, then, once A's save
+    // waits for record 5, takes A's own record. A holds no record while its dialog is open and
+    // takes the records of the address in key order: B gets record 10, ends, and A's save stands.
+    void reasonsNeverDeadlockWithAnotherStation()
     {
         setup({QStringLiteral(
                    "UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0 WHERE codigo_empresa = 1"),
@@ -708,10 +715,74 @@ private Q_SLOTS:
                QStringLiteral("C01-T01"));
         QVERIFY(estacaoB.joinable());
         estacaoB.join();
-        QCOMPARE(vistos.mid(1),
-                 (QStringList{QStringLiteral("[motivos]"), GravacaoClassificacao::mensagemEsperaEsgotada()}));
-        QCOMPARE(enderecos(10), QStringLiteral("0|0|-|-"));
+        QCOMPARE(vistos.mid(1), QStringList{QStringLiteral("[motivos]")});
+        QCOMPARE(enderecos(10), QStringLiteral("1|0|1|-"));
+        QCOMPARE(
+            linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE "
+                                 "motivo_desclassificacao = 'HEMATOMA' AND id_registro_abate IN (5, 10)")),
+            QStringLiteral("2"));
         QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    // Two stations confirm the same reasons on one address at the same moment: each half gets each
+    // reason once, and neither save fails.
+    void twoReasonsDialogsOnOneAddress()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.registro_abate SET id_endereco_almoxarifado = 2, "
+                              "id_endereco_almoxarifado_b = 2 WHERE id_registro_abate IN (1, 2, 3, 4, 6)")});
+        const int antes = linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia")).toInt();
+        constexpr int kEstacoes = 2;
+        std::latch largada(kEstacoes);
+        QStringList erros(kEstacoes);
+        std::vector<std::thread> estacoes;
+        for (int i = 0; i < kEstacoes; ++i) {
+            estacoes.emplace_back([&, i] {
+                try {
+                    Connection c(QStringLiteral("motivos_%1").arg(i));
+                    c.setDatabase(fixture.plant().serverName());
+                    c.setUserName(qEnvironmentVariable("PGUSER", QStringLiteral("postgres")));
+                    c.setPassword(qEnvironmentVariable("PGPASSWORD"));
+                    c.open();
+                    ContextoMotivos contexto;
+                    contexto.prioridade = 1;
+                    contexto.siglaDestino = QStringLiteral("UE");
+                    contexto.dataAbate = QDate::currentDate();
+                    contexto.idEndereco = 2;
+                    contexto.idRegistroAbate = 10 + i;
+                    contexto.banda = QStringLiteral("A");
+                    MotivosDesclassificacao motivos(c, contexto);
+                    motivos.abrir();
+                    const QStringList siglas{QStringLiteral("HEMATOMA"), QStringLiteral("MISTURA")};
+                    if (motivos.escolher(siglas) != MotivosDesclassificacao::Resultado::Registrado)
+                        throw AppError(QStringLiteral("nada a gravar"));
+                    largada.arrive_and_wait();
+                    c.beginTransaction();
+                    if (motivos.gravar() == MotivosDesclassificacao::Resultado::EnderecoMudou)
+                        throw AppError(QStringLiteral("endereço mudou"));
+                    c.commit();
+                } catch (const AppError& erro) {
+                    erros[i] = erro.message();
+                }
+            });
+        }
+        for (std::thread& t : estacoes)
+            t.join();
+        QCOMPARE(erros, QStringList(kEstacoes));
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) - count(DISTINCT (id_registro_abate, coalesce(banda, "
+                                      "'AB'), motivo_desclassificacao)) FROM kolma_pec.historico_anomalia")),
+                 QStringLiteral("0"));
+        // Both reasons on the five stored records' halves and on each station's own half A.
+        QVERIFY(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia")).toInt() > antes);
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE "
+                                      "id_registro_abate IN (10, 11) AND banda = 'A'")),
+                 QStringLiteral("4"));
+        // The plant itself refuses a second row of a reason for a half.
+        QVERIFY_THROWS_EXCEPTION(
+            AppError,
+            fixture.plant().exec(QStringLiteral(
+                "INSERT INTO kolma_pec.historico_anomalia (id_registro_abate, resultado_classificacao, "
+                "motivo_desclassificacao, ponto_controle, banda) VALUES (10, 'NE', 'HEMATOMA', 'CAL', "
+                "'A')")));
     }
 
     void reasonsDropDownCodesAndDescriptions()

@@ -371,9 +371,11 @@ private Q_SLOTS:
                     const Estacao::Resultado r = estacao.ler(k, banda);
                     if (r == Estacao::Resultado::Salva) {
                         // After the commit only the hand-off's check speaks, when the session
-                        // was lost right after it.
+                        // was lost right after it, and says the half was saved.
                         for (const QString& m : std::as_const(estacao.tela.mensagens))
-                            QVERIFY2(m.startsWith(DbError::connectionLostText()), qPrintable(m));
+                            QVERIFY2(m.startsWith(GravacaoClassificacao::mensagemGravadaSem({})) &&
+                                         m.contains(DbError::connectionLostText()),
+                                     qPrintable(m));
                         // The first hand-off fails at least once on the primary before the
                         // failover (which waits for this) cuts the sender's sessions.
                         if (!remetenteTentou) {

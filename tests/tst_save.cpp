@@ -3,6 +3,9 @@
 // inspection flags, the document age and chronology rules, the weighing link, weight class and
 // nomenclature, quality occurrences, a row the database refuses, two stations racing on one half
 // and a session lost in the middle of a save. Real PostgreSQL, real widgets offscreen.
+#include "data/AppError.h"
+#include "data/Connection.h"
+#include "data/Query.h"
 #include "station/lookups/ListasProgresso.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
@@ -51,6 +54,7 @@ class TestSave : public QObject {
     QList<Mensagem> mensagens;
     TF_ClassificacaoFinal* atual = nullptr;
     int etiquetas = 0;
+    std::function<void()> aoVer; // runs while each dialog is open, before it is answered
 
     void setup(const QStringList& statements)
     {
@@ -84,6 +88,8 @@ class TestSave : public QObject {
                 m.tipo =
                     atual && atual->Timer2()->isActive() ? QStringLiteral("aviso") : QStringLiteral("fixo");
             mensagens << m;
+            if (aoVer)
+                aoVer();
             ModalWatcher::accept(dialogo);
         });
     }
@@ -199,6 +205,7 @@ private Q_SLOTS:
     void cleanup()
     {
         atual = nullptr;
+        aoVer = nullptr;
         fixture.cleanup();
     }
     void cleanupTestCase() { fixture.cleanupTestCase(); }
@@ -610,6 +617,64 @@ private Q_SLOTS:
                                                      : QStringLiteral("-"));
     }
 
+    // A record keeps the weighing it holds, whichever half comes first and however often a half is
+    // reversed and read again; a weighing that received a classification keeps its record.
+    void weighingStaysWithItsRecord_data()
+    {
+        QTest::addColumn<QStringList>("passos"); // "0110A" saved, "-10A" reversed
+        QTest::addColumn<QString>("esperado");   // weighings of records 10 and 11
+
+        QTest::newRow("half B, then half A")
+            << QStringList{QStringLiteral("0110B"), QStringLiteral("0110A")} << QStringLiteral("7|-");
+        QTest::newRow("half A, reversed, half A again")
+            << QStringList{QStringLiteral("0110A"), QStringLiteral("-10A"), QStringLiteral("0110A")}
+            << QStringLiteral("7|-");
+        QTest::newRow("the next carcass after a reversal")
+            << QStringList{QStringLiteral("0110A"), QStringLiteral("-10A"), QStringLiteral("0110A"),
+                           QStringLiteral("0111A")}
+            << QStringLiteral("7|8");
+        QTest::newRow("half B reversed before half A")
+            << QStringList{QStringLiteral("0110B"), QStringLiteral("-10B"),  QStringLiteral("0110B"),
+                           QStringLiteral("0110A"), QStringLiteral("0111B"), QStringLiteral("0111A")}
+            << QStringLiteral("7|8");
+    }
+    void weighingStaysWithItsRecord()
+    {
+        QFETCH(QStringList, passos);
+        QFETCH(QString, esperado);
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 WHERE codigo_empresa = 1")});
+        const QString orfas = QStringLiteral(
+            "SELECT count(*) FROM kolma_pec.carcaca_pesagem p WHERE p.id_especie_gado IS NOT NULL AND NOT "
+            "EXISTS (SELECT 1 FROM kolma_pec.registro_abate r WHERE r.id_carcaca_pesagem = "
+            "p.id_carcaca_pesagem)");
+        const QString orfasAntes = linha(orfas);
+        auto form = tela(1);
+        auto watcher = observar();
+        for (const QString& passo : passos) {
+            if (passo.startsWith(QLatin1Char('-'))) {
+                fixture.plant().exec(
+                    QStringLiteral(
+                        "SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(:r, :b)"),
+                    {{QStringLiteral("r"), passo.mid(1, 2).toInt()}, {QStringLiteral("b"), passo.mid(3)}});
+                continue;
+            }
+            ler(*form, passo.left(4) + fixture.today() + passo.mid(4));
+            gravar(*form);
+        }
+        QCOMPARE(textos(), QStringList());
+        QCOMPARE(registro(10, QStringLiteral("coalesce(id_carcaca_pesagem::text, '-')")) + QLatin1Char('|') +
+                     registro(11, QStringLiteral("coalesce(id_carcaca_pesagem::text, '-')")),
+                 esperado);
+        // Each weighing holds its own record's classification, and none was left without its record.
+        QCOMPARE(linha(QStringLiteral("SELECT count(*) FROM kolma_pec.registro_abate r WHERE "
+                                      "r.id_carcaca_pesagem IN (7, 8) AND (SELECT count(*) FROM "
+                                      "kolma_pec.registro_abate o WHERE o.id_carcaca_pesagem = "
+                                      "r.id_carcaca_pesagem) > 1")),
+                 QStringLiteral("0"));
+        QCOMPARE(linha(orfas), orfasAntes);
+    }
+
     // --- Quality occurrences ------------------------------------------------------------------
 
     void occurrences_data()
@@ -765,8 +830,12 @@ private Q_SLOTS:
         });
         while (fase == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // The notice is read with the record free: the station saving half B never waits on it.
+        bool livreNoAviso = false;
+        aoVer = [&] { livreNoAviso = fixture.recordsFree({10}); };
         gravar(*form);
         outra.join();
+        QVERIFY(livreNoAviso);
 
         QCOMPARE(textos(), QStringList{GravacaoClassificacao::mensagemClassificadaPorOutraEstacao()});
         QCOMPARE(mensagens.first().tipo, QStringLiteral("aviso"));
@@ -829,6 +898,53 @@ private Q_SLOTS:
         QCOMPARE(textos(), QStringList());
         QCOMPARE(registro(10, QStringLiteral("classificado, id_carcaca_pesagem")), QStringLiteral("1|7"));
         QCOMPARE(etiquetas, 1);
+    }
+
+    // The session ends right after the commit, while the hand-off's check runs: the half stands,
+    // the labels print (on a new session), the operator is told the half was saved and what did
+    // not happen, and the screen is ready for the next badge.
+    void sessionLostAfterTheCommit()
+    {
+        setup({QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
+                              "utiliza_end_class_final = 0 WHERE codigo_empresa = 1")});
+        auto form = tela(1);
+        Connection& c = form->estacao().conexao();
+        form->gravacao().enviaRastreabilidade = [&] {
+            const QVariant pid = Query(c, QStringLiteral("SELECT pg_backend_pid()")).scalar();
+            fixture.plant().exec(QStringLiteral("SELECT pg_terminate_backend(:p)"),
+                                 {{QStringLiteral("p"), pid}});
+            // Gone before the check's statement goes out.
+            for (int i = 0; i < 250 && fixture.plant()
+                                               .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity "
+                                                                      "WHERE pid = :p"),
+                                                       {{QStringLiteral("p"), pid}})
+                                               .toInt() > 0;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            Query(c, QStringLiteral("SELECT 1")).exec();
+        };
+        QString lidoNaEtiqueta;
+        form->gravacao().imprimeEtiquetas = [&](const QString& banda, const QString&) {
+            // The label job reads the half's data.
+            lidoNaEtiqueta =
+                banda + Query(c, QStringLiteral("SELECT classificado FROM kolma_pec.registro_abate "
+                                                "WHERE id_registro_abate = 10"))
+                            .scalar()
+                            .toString();
+        };
+        auto watcher = observar();
+        ler(*form, QStringLiteral("0110") + fixture.today() + QStringLiteral("A"));
+        gravar(*form);
+
+        QCOMPARE(mensagens.size(), 1);
+        QVERIFY2(mensagens.first().texto.startsWith(GravacaoClassificacao::mensagemGravadaSem({})) &&
+                     mensagens.first().texto.contains(DbError::connectionLostText()),
+                 qPrintable(mensagens.first().texto));
+        QCOMPARE(mensagens.first().tipo, QStringLiteral("alerta"));
+        QCOMPARE(lidoNaEtiqueta, QStringLiteral("A1"));
+        QCOMPARE(registro(10, QStringLiteral("classificado, id_carcaca_pesagem")), QStringLiteral("1|7"));
+        QCOMPARE(form->EditCracha->text(), QString());
+        QVERIFY(!c.inTransaction());
     }
 
     void lostWhileRowsStreamRollsBack_data()

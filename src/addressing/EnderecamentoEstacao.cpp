@@ -159,9 +159,8 @@ void EnderecamentoEstacao::erro(const QString& texto)
     QMessageBox::critical(&m_form, QStringLiteral("Erro"), texto);
 }
 
-bool EnderecamentoEstacao::motivosDesclassificacao(const ContextoMotivos& contexto)
+bool EnderecamentoEstacao::motivosDesclassificacao(MotivosDesclassificacao& motivos)
 {
-    MotivosDesclassificacao motivos(m_form.estacao().conexao(), contexto);
     TF_ClassificacaoFinalMotivo dialogo(motivos, &m_form);
     dialogo.abrir();
     dialogo.exec();

@@ -33,7 +33,7 @@ public:
     void alerta(const QString& texto, int tamanhoFonte) override;
     bool confirmar(const QString& pergunta) override;
     void erro(const QString& texto) override;
-    bool motivosDesclassificacao(const ContextoMotivos& contexto) override;
+    bool motivosDesclassificacao(MotivosDesclassificacao& motivos) override;
     bool campoEnderecoVisivel() const override;
     QString textoEndereco() const override;
     bool listaEnderecoVisivel() const override;

@@ -2,6 +2,7 @@
 
 #include "addressing/DestinoCamara.h"
 #include "addressing/Enderecamento.h"
+#include "addressing/MotivosDesclassificacao.h"
 #include "addressing/TelaEnderecamento.h"
 #include "data/AppError.h"
 #include "data/Connection.h"
@@ -33,6 +34,9 @@ EnderecamentoGravacao::EnderecamentoGravacao(EstacaoClassificacao& estacao, Grav
     g.enderecoDaPesagem = [this](const QVariant& a, const QVariant& b) { enderecoDaPesagem(a, b); };
     g.codigoAlmoxarifado = [this] { return m_end.codigoAlmoxarifado(); };
     g.validaDestinoCamara = [this] { validaDestinoCamara(); };
+    g.perguntaAposTransacao = [this] { return perguntaAposTransacao(); };
+    g.perguntaPendente = [this] { return m_pendente.has_value(); };
+    g.registrosATravar = [this] { return registrosATravar(); };
     g.atualizaEnderecoAposAplicar = [this] { atualizaEnderecoAposAplicar(); };
     g.reabrePainelCamara = [this] {
         // The transaction may already be refused by the server: a stale panel is no failure.
@@ -60,6 +64,9 @@ EnderecamentoGravacao::~EnderecamentoGravacao()
     g.enderecoDaPesagem = nullptr;
     g.codigoAlmoxarifado = nullptr;
     g.validaDestinoCamara = nullptr;
+    g.perguntaAposTransacao = nullptr;
+    g.perguntaPendente = nullptr;
+    g.registrosATravar = nullptr;
     g.atualizaEnderecoAposAplicar = nullptr;
     g.reabrePainelCamara = nullptr;
     g.atualizaPainelCamara = nullptr;
@@ -80,6 +87,11 @@ bool EnderecamentoGravacao::validaEnderecos()
 {
     m_posicaoConferida = QVariant();
     m_painelReservado = QVariant();
+    // A new save: no answer of an earlier one counts.
+    m_pendente.reset();
+    m_motivos.reset();
+    m_enderecoMudou = false;
+    m_naoLiberadaAvisada = false;
     const QVariant endereco = enderecoEscolhido();
     if (semValor(endereco))
         return true;
@@ -196,6 +208,10 @@ void EnderecamentoGravacao::reabreListaNoEndereco(const QVariant& idEndereco, bo
         atualizaPainelCamara();
 }
 
+// Inside the transaction: the check reads the address as it is with this half on it. Nothing is
+// asked here: a question rolls the save back and is asked once no lock is held; the save then
+// runs again and, when the check still asks the same, the chosen reasons are recorded under the
+// locks.
 void EnderecamentoGravacao::validaDestinoCamara()
 {
     if (!m_tela.listaEnderecoVisivel())
@@ -206,15 +222,13 @@ void EnderecamentoGravacao::validaDestinoCamara()
     entrada.idRegistroAbate = e.registro.valor(QStringLiteral("ID_REGISTRO_ABATE"));
     entrada.banda = e.vBanda;
     const DestinoCamara::Resultado r = DestinoCamara::avaliar(e.conexao(), entrada);
-    if (r.camaraNaoLiberada)
-        m_tela.avisoPainel(DestinoCamara::mensagemCamaraNaoLiberada());
+    if (r.camaraNaoLiberada && !m_naoLiberadaAvisada) {
+        m_naoLiberadaAvisada = true;
+        m_gravacao.avisarAposTransacao(
+            [this] { m_tela.avisoPainel(DestinoCamara::mensagemCamaraNaoLiberada()); });
+    }
     if (r.pergunta.isEmpty())
         return;
-    if (!m_tela.confirmar(r.pergunta)) {
-        e.vConfirmaTransacao = false;
-        m_tela.focarListaEndereco();
-        return;
-    }
     ContextoMotivos contexto;
     contexto.prioridade = r.prioridadeMotivos;
     contexto.siglaDestino = r.siglaDestino;
@@ -223,8 +237,51 @@ void EnderecamentoGravacao::validaDestinoCamara()
     contexto.idEndereco = m_end.enderecoAtual().isNull() ? e.vEndereco : m_end.enderecoAtual();
     contexto.idRegistroAbate = entrada.idRegistroAbate;
     contexto.banda = e.vBanda;
-    if (!m_tela.motivosDesclassificacao(contexto))
-        e.vConfirmaTransacao = false;
+    if (m_motivos && m_respondida == r.pergunta && mesmoContexto(m_motivos->contexto(), contexto)) {
+        if (m_motivos->gravar() != MotivosDesclassificacao::Resultado::EnderecoMudou)
+            return;
+        m_enderecoMudou = true;
+    }
+    m_pendente = Pendente{r.pergunta, contexto};
+    e.vConfirmaTransacao = false;
+}
+
+bool EnderecamentoGravacao::mesmoContexto(const ContextoMotivos& a, const ContextoMotivos& b)
+{
+    return a.prioridade == b.prioridade && a.siglaDestino == b.siglaDestino &&
+           a.siglaMenorPrioridade == b.siglaMenorPrioridade && a.idEndereco.toInt() == b.idEndereco.toInt() &&
+           a.idRegistroAbate.toInt() == b.idRegistroAbate.toInt() && a.banda == b.banda;
+}
+
+bool EnderecamentoGravacao::perguntaAposTransacao()
+{
+    if (!m_pendente)
+        return false;
+    const Pendente pendente = *std::exchange(m_pendente, std::nullopt);
+    m_motivos.reset();
+    m_respondida.clear();
+    if (std::exchange(m_enderecoMudou, false))
+        m_tela.avisoPainel(MotivosDesclassificacao::mensagemEnderecoMudou());
+    if (!m_tela.confirmar(pendente.pergunta)) {
+        m_tela.focarListaEndereco();
+        return false;
+    }
+    auto motivos = std::make_unique<MotivosDesclassificacao>(e.conexao(), pendente.contexto);
+    if (!m_tela.motivosDesclassificacao(*motivos))
+        return false;
+    m_motivos = std::move(motivos);
+    m_respondida = pendente.pergunta;
+    return true;
+}
+
+QList<int> EnderecamentoGravacao::registrosATravar() const
+{
+    QList<int> registros;
+    if (m_motivos) {
+        for (const MotivosDesclassificacao::Metade& metade : m_motivos->metades())
+            registros << metade.idRegistroAbate;
+    }
+    return registros;
 }
 
 void EnderecamentoGravacao::atualizaEnderecoAposAplicar()

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "addressing/Enderecamento.h"
+#include "addressing/TelaEnderecamento.h"
 #include "station/save/GravacaoClassificacao.h"
 
+#include <QList>
 #include <QVariant>
+#include <memory>
 #include <optional>
 
 class EstacaoClassificacao;
+class MotivosDesclassificacao;
 class TelaEnderecamento;
 
 // The address steps of the save, plugged into its seams in the save's order: the checks before
@@ -32,7 +36,12 @@ public:
     void enderecoDaPesagem(const QVariant& enderecoA, const QVariant& enderecoB);
     // Before the record is written (the field shown), as the counts read now.
     GravacaoClassificacao::Recusa validaCapacidadeCamara();
+    // After post: the chamber destination check (it asks nothing inside the transaction).
     void validaDestinoCamara();
+    // After the rollback: the check's question and the reasons dialog; true when answered.
+    bool perguntaAposTransacao();
+    // The records of the halves the chosen reasons go to.
+    QList<int> registrosATravar() const;
     void atualizaEnderecoAposAplicar();
     // Right before the commit (the field shown): Enderecamento::reservar.
     GravacaoClassificacao::Recusa reservaCamara();
@@ -47,6 +56,7 @@ private:
     // The chamber destination check is on and may put a question to the operator inside the
     // transaction, before the reservation.
     bool perguntaDestinoPossivel() const;
+    static bool mesmoContexto(const ContextoMotivos& a, const ContextoMotivos& b);
     // Shows an address refusal in its own way (a full chamber also moves the list back).
     GravacaoClassificacao::Recusa mostrar(const std::optional<Enderecamento::Recusa>& recusa);
 
@@ -60,4 +70,15 @@ private:
     // The address whose panel the reservation read under the chamber lock, this save's row
     // included: the refresh after the commit has nothing newer to show for it.
     QVariant m_painelReservado;
+    // The destination check's question met inside the transaction, to be asked after it.
+    struct Pendente {
+        QString pergunta;
+        ContextoMotivos contexto;
+    };
+    std::optional<Pendente> m_pendente;
+    // The reasons chosen for the question m_respondida, recorded by the next attempt.
+    std::unique_ptr<MotivosDesclassificacao> m_motivos;
+    QString m_respondida;
+    bool m_enderecoMudou = false;      // the halves changed under the answer: said before asking again
+    bool m_naoLiberadaAvisada = false; // the released-chamber notice, once per save
 };

@@ -101,7 +101,9 @@ QString MotivosDesclassificacao::sqlInsereAnomalia()
                           "   MOTIVO_DESCLASSIFICACAO, PONTO_CONTROLE, BANDA)\n"
                           "VALUES (nextval('KOLMA_PEC.SQ_HISTORICO_ANOMALIA'), :ID_REGISTRO_ABATE,\n"
                           "        :RESULTADO_CLASSIFICACAO, :MOTIVO_DESCLASSIFICACAO,\n"
-                          "        COALESCE(:PONTO_CONTROLE, 'FIN' ), :BANDA)");
+                          "        COALESCE(:PONTO_CONTROLE, 'FIN' ), :BANDA)\n"
+                          // A dialog on the same address at another station may have written it.
+                          "ON CONFLICT DO NOTHING");
 }
 
 void MotivosDesclassificacao::abrir()
@@ -132,8 +134,20 @@ QList<MotivosDesclassificacao::Metade> MotivosDesclassificacao::lerMetades()
     return metades;
 }
 
-MotivosDesclassificacao::Resultado MotivosDesclassificacao::registrar(const QStringList& siglasMarcadas)
+bool MotivosDesclassificacao::desclassifica(const Metade& metade, const QString& sigla)
 {
+    Query q(m_connection, sqlMotivoDesclassifica());
+    q.bind(QStringLiteral("sigla_destino"), m_contexto.siglaDestino);
+    q.bind(QStringLiteral("sigla_motivo"), sigla);
+    q.bind(QStringLiteral("ID_REGISTRO_ABATE"), metade.idRegistroAbate);
+    q.bind(QStringLiteral("BANDA"), metade.banda);
+    q.exec();
+    return q.next() && q.value(QStringLiteral("DESCLASSIFICA")).toInt() == 1;
+}
+
+MotivosDesclassificacao::Resultado MotivosDesclassificacao::escolher(const QStringList& siglasMarcadas)
+{
+    m_siglas.clear();
     if (siglasMarcadas.isEmpty())
         return Resultado::NenhumMarcado;
     // Only the halves the operator was asked about receive the reasons.
@@ -142,25 +156,40 @@ MotivosDesclassificacao::Resultado MotivosDesclassificacao::registrar(const QStr
         m_metades = agora;
         return Resultado::EnderecoMudou;
     }
-    bool registrado = false;
+    bool algum = false;
     for (const Metade& metade : agora) {
         for (const QString& sigla : siglasMarcadas) {
-            Query desclassifica(m_connection, sqlMotivoDesclassifica());
-            desclassifica.bind(QStringLiteral("sigla_destino"), m_contexto.siglaDestino);
-            desclassifica.bind(QStringLiteral("sigla_motivo"), sigla);
-            desclassifica.bind(QStringLiteral("ID_REGISTRO_ABATE"), metade.idRegistroAbate);
-            desclassifica.bind(QStringLiteral("BANDA"), metade.banda);
-            desclassifica.exec();
-            if (desclassifica.next() && desclassifica.value(QStringLiteral("DESCLASSIFICA")).toInt() == 1) {
-                Query insere(m_connection, sqlInsereAnomalia());
-                insere.bind(QStringLiteral("ID_REGISTRO_ABATE"), metade.idRegistroAbate);
-                insere.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), QStringLiteral("NE"));
-                insere.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), sigla);
-                insere.bind(QStringLiteral("PONTO_CONTROLE"), QStringLiteral("FIN"));
-                insere.bind(QStringLiteral("BANDA"), metade.banda);
-                insere.exec();
-                registrado = true;
+            if (desclassifica(metade, sigla)) {
+                algum = true;
+                break;
             }
+        }
+        if (algum)
+            break;
+    }
+    if (!algum)
+        return Resultado::NadaRegistrado;
+    m_siglas = siglasMarcadas;
+    return Resultado::Registrado;
+}
+
+MotivosDesclassificacao::Resultado MotivosDesclassificacao::gravar()
+{
+    if (lerMetades() != m_metades)
+        return Resultado::EnderecoMudou;
+    bool registrado = false;
+    for (const Metade& metade : std::as_const(m_metades)) {
+        for (const QString& sigla : std::as_const(m_siglas)) {
+            if (!desclassifica(metade, sigla))
+                continue;
+            Query insere(m_connection, sqlInsereAnomalia());
+            insere.bind(QStringLiteral("ID_REGISTRO_ABATE"), metade.idRegistroAbate);
+            insere.bind(QStringLiteral("RESULTADO_CLASSIFICACAO"), QStringLiteral("NE"));
+            insere.bind(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), sigla);
+            insere.bind(QStringLiteral("PONTO_CONTROLE"), QStringLiteral("FIN"));
+            insere.bind(QStringLiteral("BANDA"), metade.banda);
+            insere.exec();
+            registrado = true;
         }
     }
     return registrado ? Resultado::Registrado : Resultado::NadaRegistrado;

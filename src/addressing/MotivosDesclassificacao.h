@@ -9,8 +9,9 @@
 class Connection;
 
 // The disqualification reasons of the chamber destination check, without widgets: the reasons
-// offered for a priority, and their anomalies recorded on every half stored at the address (and
-// on the half being saved), inside the save's transaction.
+// offered for a priority, the operator's choice checked without writing (no lock is held while
+// the dialog is open), and then, inside the save's transaction, their anomalies recorded on every
+// half stored at the address (and on the half being saved).
 class MotivosDesclassificacao {
 public:
     struct Motivo {
@@ -48,14 +49,23 @@ public:
     const QList<Motivo>& motivos() const { return m_motivos; }
     const QList<Metade>& metades() const { return m_metades; }
 
-    // Every checked reason on every half, in order; no duplicate anomaly for a half.
-    Resultado registrar(const QStringList& siglasMarcadas);
+    // The dialog's OK: what the checked reasons would record, read only; Registrado when at
+    // least one anomaly would be written. The choice is kept for gravar().
+    Resultado escolher(const QStringList& siglasMarcadas);
+    const QStringList& siglasEscolhidas() const { return m_siglas; }
+    // Inside the save's transaction, the halves' records locked: every chosen reason on every
+    // half, in order, skipping an anomaly a half already has. EnderecoMudou (nothing written)
+    // when the halves at the address are no longer those the operator answered for.
+    Resultado gravar();
 
 private:
     QList<Metade> lerMetades();
+    // Whether the reason disqualifies the half from the destination and the half lacks it.
+    bool desclassifica(const Metade& metade, const QString& sigla);
 
     Connection& m_connection;
     ContextoMotivos m_contexto;
     QList<Motivo> m_motivos;
     QList<Metade> m_metades;
+    QStringList m_siglas;
 };

@@ -68,7 +68,7 @@ void TF_ClassificacaoFinalMotivo::okClick()
             siglas << motivos.at(i).sigla;
     MotivosDesclassificacao::Resultado r;
     try {
-        r = m_motivos.registrar(siglas);
+        r = m_motivos.escolher(siglas);
     } catch (const AppError&) {
         // Nothing may cross the dialog's event loop: the caller raises it again.
         m_falha = std::current_exception();

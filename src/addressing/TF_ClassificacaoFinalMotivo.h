@@ -15,8 +15,8 @@ class TF_ClassificacaoFinalMotivo;
 }
 
 // "Motivo de Desclassificação": the operator checks the reasons that disqualify the carcasses
-// of the address; OK records them (MotivosDesclassificacao) and closes once something was
-// recorded. vOK says whether it was.
+// of the address; OK keeps the choice (MotivosDesclassificacao, which the save records) and
+// closes once something will be recorded. vOK says whether it will.
 class TF_ClassificacaoFinalMotivo : public TCF_Single_Form7 {
     Q_OBJECT
 public:
@@ -34,7 +34,7 @@ public:
     void okClick();
     void cancelarClick();
 
-    // A database failure while recording, as it was raised (the caller's save rolls back on it).
+    // A database failure while checking the choice, as it was raised (the caller's save rolls back on it).
     std::exception_ptr falha() const { return m_falha; }
 
 protected:

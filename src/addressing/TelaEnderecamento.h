@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+class MotivosDesclassificacao;
+
 // What the disqualification-reasons dialog works on.
 struct ContextoMotivos {
     int prioridade = 0;           // the eligibility priority whose reasons are offered
@@ -31,8 +33,9 @@ public:
     // The platform's error display.
     virtual void erro(const QString& texto) = 0;
 
-    // The reasons dialog, modal: true when it recorded at least one anomaly.
-    virtual bool motivosDesclassificacao(const ContextoMotivos& contexto) = 0;
+    // The reasons dialog, modal, on the reasons of the chamber destination check: true when the
+    // operator chose reasons that record at least one anomaly (kept in motivos for the save).
+    virtual bool motivosDesclassificacao(MotivosDesclassificacao& motivos) = 0;
 
     virtual bool campoEnderecoVisivel() const = 0;
     virtual QString textoEndereco() const = 0;

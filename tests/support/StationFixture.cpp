@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <libpq-fe.h>
 
 StationFixture::StationFixture() = default;
 
@@ -88,6 +89,28 @@ QString StationFixture::record(int id, const QString& columns) const
                      .arg(columns),
                  {{QStringLiteral("id"), id}})
         .toString();
+}
+
+bool StationFixture::recordsFree(const QList<int>& ids) const
+{
+    // Another workstation's session, as a station saving one of these records takes it: at once.
+    const QByteArray info = (m_plant->serverName() + QStringLiteral(" user=") +
+                             qEnvironmentVariable("PGUSER", QStringLiteral("postgres")))
+                                .toUtf8();
+    PGconn* c = PQconnectdb(info.constData());
+    QStringList lista;
+    for (int id : ids)
+        lista << QString::number(id);
+    const QByteArray sql =
+        QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM kolma_pec.registro_abate WHERE "
+                       "id_registro_abate IN (%1) FOR NO KEY UPDATE NOWAIT) t")
+            .arg(lista.join(QLatin1Char(',')))
+            .toUtf8();
+    PGresult* r = PQexec(c, sql.constData());
+    const bool livres = PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+    PQfinish(c);
+    return livres;
 }
 
 void StationFixture::writeSettings(const QMap<QString, QString>& ports,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,9 @@ public:
     static QStringList saveTables();
     // Columns of a slaughter record, joined by "|".
     QString record(int id, const QString& columns) const;
+
+    // Whether another session can lock these slaughter records right now (no station holds one).
+    bool recordsFree(const QList<int>& ids) const;
 
     // Label dates (ddMMyyyy) of the plant's today and yesterday.
     const QString& today() const { return m_today; }

@@ -9,58 +9,15 @@
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 const QString kIdRegistroAbate = QStringLiteral("ID_REGISTRO_ABATE");
-const QString kDescricao = QStringLiteral("DESCRICAO");
-
-bool vazio(const QVariant& v)
-{
-    return v.isNull() || v.toString().trimmed().isEmpty();
-}
 
 int numero(const QVariant& v)
 {
     return v.isNull() ? 0 : v.toInt();
-}
-
-// An identifier looked up by the text shown: ConsultaValor's lookup.
-struct Resolucao {
-    QString tabela;
-    QString coluna;
-    QString comparada;
-    QVariant valor;
-    QString condicao;
-};
-
-// Every lookup in one round trip, each as ConsultaValor reads it (the first row); null where
-// nothing is shown or nothing matches. Tables, columns and conditions are constants; the texts are
-// bound.
-QList<QVariant> resolver(Connection& c, const QList<Resolucao>& resolucoes)
-{
-    QString sql = QStringLiteral("SELECT ");
-    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
-        const Resolucao& r = resolucoes.at(i);
-        if (i > 0)
-            sql += QStringLiteral(",\n       ");
-        sql += QStringLiteral("(SELECT ") + r.coluna + QStringLiteral(" FROM ") + r.tabela +
-               QStringLiteral(" WHERE ") + r.comparada + QStringLiteral(" = :V") + QString::number(i);
-        if (!r.condicao.isEmpty())
-            sql += QStringLiteral(" AND (") + r.condicao + QLatin1Char(')');
-        sql += QStringLiteral(" LIMIT 1) V") + QString::number(i);
-    }
-    Query q(c, sql);
-    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
-        const QVariant& valor = resolucoes.at(i).valor;
-        q.bind(QStringLiteral("V") + QString::number(i), vazio(valor) ? QVariant() : valor);
-    }
-    q.exec();
-    QList<QVariant> ids;
-    const bool linha = q.next();
-    for (qsizetype i = 0; i < resolucoes.size(); ++i) {
-        const QVariant achado = linha ? q.value(int(i)) : QVariant();
-        ids << (vazio(resolucoes.at(i).valor) || vazio(achado) ? QVariant() : QVariant(achado.toInt()));
-    }
-    return ids;
 }
 } // namespace
 
@@ -113,6 +70,22 @@ QString GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()
                "ler a etiqueta novamente.");
 }
 
+QString GravacaoClassificacao::mensagemRespostaVencida()
+{
+    return QStringLiteral("Atenção! As carcaças do endereço mudaram enquanto a pergunta era respondida. "
+                          "Nada foi gravado: leia a etiqueta novamente.");
+}
+
+QString GravacaoClassificacao::mensagemEtiquetasNaoImpressas()
+{
+    return QStringLiteral("Classificação gravada; etiquetas não impressas: use Segunda Via");
+}
+
+QString GravacaoClassificacao::mensagemGravadaSem(const QStringList& naoFeito)
+{
+    return QStringLiteral("Classificação gravada; ") + naoFeito.join(QStringLiteral("; "));
+}
+
 QString GravacaoClassificacao::mensagemEsperaEsgotada()
 {
     return QStringLiteral("Atenção! Outra estação está gravando as mesmas carcaças. Nada foi gravado: leia a "
@@ -133,6 +106,7 @@ void GravacaoClassificacao::B_GravaClick()
     m_recusadoPorOutraEstacao = false;
     m_atualizarListas = false;
     m_recusa = nullptr;
+    m_avisos.clear();
     e.progresso.adiarAtualizacao();
     try {
         if (!leituras())
@@ -146,63 +120,151 @@ void GravacaoClassificacao::B_GravaClick()
         return;
     }
 
-    // Inside the transaction only the chamber destination check's questions wait for the
-    // operator; refusals and failures are shown once it has ended.
+    // No question, notice or dialog waits for the operator inside the transaction: a question
+    // the chamber destination check needs rolls the save back, is asked, and the save runs again
+    // with the answer, checked once more under the locks.
+    const QList<OcorrenciasPendentes::Linha> pendentes = ocorrencias.linhas();
     QString falha;
-    Connection& c = e.conexao();
-    CachedDataSet& cds = e.registro.cds_Registro();
-    try {
-        // The row lock's bounded wait.
-        c.beginTransaction(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
-        travaRegistro();
-        ValidaSequenciaBandas();
-        e.vConfirmaTransacao = true;
-        cds.post();
-    } catch (const AppError& erro) {
-        e.vConfirmaTransacao = false;
-        falha = textoFalha(erro);
+    for (int rodada = 1;; ++rodada) {
+        falha = transacao();
+        if (e.vConfirmaTransacao)
+            break;
+        cancelar();
+        mostrarAvisos();
+        if (!falha.isEmpty() || m_recusa || !perguntaAposTransacao)
+            break;
+        if (rodada == kRodadas) {
+            // The address kept changing under the answers: nothing stands, and the operator is told.
+            if (perguntaPendente && perguntaPendente())
+                falha = mensagemRespostaVencida();
+            break;
+        }
+        try {
+            if (!perguntaAposTransacao())
+                break;
+        } catch (const AppError& erro) {
+            // The reasons dialog's reading failed: nothing was written.
+            falha = textoFalha(erro);
+            break;
+        }
+        // Again from the record as it was read, with the occurrences noted for it.
+        ocorrencias.restaurar(pendentes);
+        e.registro.editar();
+        e.vErro = false;
+        m_atualizarListas = false;
     }
-    if (e.vConfirmaTransacao)
-        falha = confirmar();
 
     if (e.vConfirmaTransacao) {
-        if (enviaRastreabilidade && !m_recusadoPorOutraEstacao) {
-            // A configuration or data failure of the hand-off: the save stands, the rest of the
-            // sequence (chamber panel, labels, reset) does not run.
-            try {
-                enviaRastreabilidade();
-            } catch (const AppError& erro) {
-                m_tela.alerta(erro.message(), 12);
-                return;
-            }
-        }
-        if (!m_tela.textoEndereco().isEmpty() && atualizaPainelCamara)
-            atualizaPainelCamara();
-        const ParametrosClassificacao& p = e.Q_Parametros;
-        if (!e.vErro &&
-            (p.modoClassificacaoFinal() != 0 ||
-             p.inteiro(QStringLiteral("LOCAL_IMP_ETQ_RASTREABILIDADE")) == 0) &&
-            imprimeEtiquetas) {
-            try {
-                imprimeEtiquetas(e.vBanda, e.vCracha);
-            } catch (const AppError& erro) {
-                m_tela.alerta(erro.message(), 12);
-            }
-        }
-        if (m_tela.painelOcorrenciasVisivel())
-            ocorrencias.limpar();
-        // Read-only work the transaction did not need: after the labels, which the line waits for.
-        atualizarListas();
+        aposConfirmar();
     } else {
-        cancelar();
         if (m_recusa)
             m_recusa();
+        try {
+            atualizarListas(); // the other station's half, when it was classified there
+        } catch (const AppError&) {
+        }
         if (reabrePainelCamara)
             reabrePainelCamara();
         if (!falha.isEmpty())
             m_tela.alerta(falha, 12);
     }
     m_tela.resetarTela();
+}
+
+// One attempt of the save in its transaction: the locks (the records, then the chamber, then the
+// queue), the post and the commit. Returns the failure's text; vConfirmaTransacao says whether it
+// committed. A transaction left open is the caller's to roll back.
+QString GravacaoClassificacao::transacao()
+{
+    Connection& c = e.conexao();
+    CachedDataSet& cds = e.registro.cds_Registro();
+    m_recusadoPorOutraEstacao = false;
+    m_recusa = nullptr;
+    try {
+        // The row locks' bounded wait.
+        c.beginTransaction(QStringLiteral("SET LOCAL lock_timeout = '10s'"));
+        travaRegistro();
+        if (m_recusadoPorOutraEstacao) {
+            // Nothing of this save goes out; the notice waits for the rollback, so the other
+            // half's station never waits on the operator reading it.
+            m_atualizarListas = true;
+            e.vConfirmaTransacao = false;
+            m_recusa = [this] { m_ui.aviso(mensagemClassificadaPorOutraEstacao()); };
+            return {};
+        }
+        ValidaSequenciaBandas();
+        e.vConfirmaTransacao = true;
+        cds.post();
+    } catch (const AppError& erro) {
+        e.vConfirmaTransacao = false;
+        return textoFalha(erro);
+    }
+    if (!e.vConfirmaTransacao)
+        return {};
+    return confirmar();
+}
+
+void GravacaoClassificacao::avisarAposTransacao(std::function<void()> aviso)
+{
+    m_avisos.push_back(std::move(aviso));
+}
+
+void GravacaoClassificacao::mostrarAvisos()
+{
+    const std::vector<std::function<void()>> avisos = std::exchange(m_avisos, {});
+    for (const std::function<void()>& aviso : avisos)
+        aviso();
+}
+
+// The half is saved: whatever fails from here (the hand-off's check, the chamber panel, the
+// lists, a session lost on the way) is told with that, and the labels and the reset still
+// follow. Each step that needs the database opens a new session when the last one was lost.
+void GravacaoClassificacao::aposConfirmar()
+{
+    QStringList naoFeito;
+    if (enviaRastreabilidade) {
+        try {
+            enviaRastreabilidade();
+        } catch (const AppError& erro) {
+            naoFeito << QStringLiteral("envio à rastreabilidade não conferido (") + erro.message() +
+                            QLatin1Char(')');
+        }
+    }
+    try {
+        if (!m_tela.textoEndereco().isEmpty() && atualizaPainelCamara)
+            atualizaPainelCamara();
+    } catch (const AppError&) {
+        // A stale chamber panel: the next save or the refresh timer reads it again.
+    }
+    const ParametrosClassificacao& p = e.Q_Parametros;
+    const bool imprime = !e.vErro &&
+                         (p.modoClassificacaoFinal() != 0 ||
+                          p.inteiro(QStringLiteral("LOCAL_IMP_ETQ_RASTREABILIDADE")) == 0) &&
+                         imprimeEtiquetas;
+    QString falhaImpressao;
+    if (imprime) {
+        try {
+            imprimeEtiquetas(e.vBanda, e.vCracha);
+        } catch (const AppError& erro) {
+            falhaImpressao = erro.message();
+        }
+    }
+    if (m_tela.painelOcorrenciasVisivel())
+        ocorrencias.limpar();
+    // Read-only work the transaction did not need: after the labels, which the line waits for.
+    try {
+        atualizarListas();
+    } catch (const AppError&) {
+        // The lists follow on the refresh timer.
+    }
+    mostrarAvisos(); // after the labels, which the line waits for
+    if (!naoFeito.isEmpty()) {
+        if (!falhaImpressao.isEmpty())
+            naoFeito << mensagemEtiquetasNaoImpressas().section(QStringLiteral("; "), 1);
+        m_tela.alerta(mensagemGravadaSem(naoFeito), 12);
+    } else if (!falhaImpressao.isEmpty()) {
+        m_tela.alerta(falhaImpressao, 12);
+    }
 }
 
 // What the post left to apply, then the chamber, locked last and only for the moment of the
@@ -390,12 +452,43 @@ void GravacaoClassificacao::travaRegistro()
     // Two stations reading the same half: the row lock orders them, and the second sees the
     // flags the first committed.
     Connection& c = e.conexao();
+    const int proprio = numero(e.registro.valor(kIdRegistroAbate));
+    QList<int> registros = registrosATravar ? registrosATravar() : QList<int>();
+    if (!registros.isEmpty()) {
+        // The records the answers write to, this one among them, locked in key order as every
+        // station takes records: two saves writing each other's records wait, never deadlock.
+        registros << proprio;
+        std::sort(registros.begin(), registros.end());
+        registros.erase(std::unique(registros.begin(), registros.end()), registros.end());
+        QStringList marcas;
+        for (qsizetype i = 0; i < registros.size(); ++i)
+            marcas << QStringLiteral(":R") + QString::number(i);
+        Query todos(c, QStringLiteral("SELECT R.ID_REGISTRO_ABATE\n"
+                                      "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
+                                      " WHERE R.ID_REGISTRO_ABATE IN (") +
+                           marcas.join(QStringLiteral(", ")) +
+                           QStringLiteral(")\n"
+                                          " ORDER BY R.ID_REGISTRO_ABATE\n"
+                                          "   FOR NO KEY UPDATE"));
+        for (qsizetype i = 0; i < registros.size(); ++i)
+            todos.bind(QStringLiteral("R") + QString::number(i), registros.at(i));
+        try {
+            todos.exec();
+        } catch (const DbError& erro) {
+            if (erro.sqlState() == QLatin1String("55P03"))
+                throw AppError(mensagemRegistroEmUso());
+            throw;
+        }
+    }
+    // The save changes no key: other stations' anomaly inserts check their foreign key against
+    // this row without waiting on it.
     Query trava(c, QStringLiteral("SELECT COALESCE(R.CLASSIFICADO,0) CLASSIFICADO,\n"
-                                  "       COALESCE(R.CLASSIFICADO_BANDA_B,0) CLASSIFICADO_BANDA_B\n"
+                                  "       COALESCE(R.CLASSIFICADO_BANDA_B,0) CLASSIFICADO_BANDA_B,\n"
+                                  "       COALESCE(R.ID_CARCACA_PESAGEM,0) ID_CARCACA_PESAGEM\n"
                                   "  FROM KOLMA_PEC.REGISTRO_ABATE R\n"
                                   " WHERE R.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE\n"
-                                  "   FOR UPDATE"));
-    trava.bind(kIdRegistroAbate, e.registro.valor(kIdRegistroAbate));
+                                  "   FOR NO KEY UPDATE"));
+    trava.bind(kIdRegistroAbate, proprio);
     try {
         trava.exec();
     } catch (const DbError& erro) {
@@ -407,6 +500,9 @@ void GravacaoClassificacao::travaRegistro()
         throw AppError(mensagemRegistroExcluido());
     const bool a = trava.value(0).toInt() == 1;
     const bool b = trava.value(1).toInt() == 1;
+    // The weighing the record holds now, not when it was read: another station may have saved
+    // its other half meanwhile.
+    m_pesagemRegistro = trava.value(2).toInt();
     m_recusadoPorOutraEstacao = e.vBanda == QLatin1String("A")   ? a
                                 : e.vBanda == QLatin1String("B") ? b
                                                                  : (a || b);
@@ -437,231 +533,10 @@ void GravacaoClassificacao::ValidaSequenciaBandas()
         throw AppError(*falha);
 }
 
-void GravacaoClassificacao::validaRegistro(CachedDataSet& cds)
-{
-    // A half another station classified meanwhile is left as it is.
-    if (m_recusadoPorOutraEstacao)
-        return;
-    Connection& c = e.conexao();
-    const ParametrosClassificacao& p = e.Q_Parametros;
-    ListasReferencia& l = e.listas;
-    const QVariant idRegistro = cds.value(kIdRegistroAbate);
-    const bool bandaB = e.vBanda == QLatin1String("B");
-    const bool painelIdade = m_tela.painelIdadeVisivel();
-    const bool campoEndereco = m_tela.campoEnderecoVisivel();
-
-    // 1. The values shown, resolved.
-    const Resolucao porQualidade =
-        p.utilizaClassAutoCarcaca() == 1
-            ? Resolucao{QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
-                        QStringLiteral("ID_QUALIDADE_CARCACA"),
-                        QStringLiteral("ID_CLASSIFICACAO"),
-                        cds.value(bandaB ? QStringLiteral("ID_CLASSIFICACAO_AUTO_B")
-                                         : QStringLiteral("ID_CLASSIFICACAO_AUTO")),
-                        {}}
-            : Resolucao{QStringLiteral("KOLMA_PEC.QUALIDADE_CARCACA"),
-                        QStringLiteral("ID_QUALIDADE_CARCACA"),
-                        kDescricao,
-                        l.Q_Qualidade.valor(kDescricao),
-                        {}};
-    const QList<QVariant> ids = resolver(
-        c, {porQualidade,
-            {QStringLiteral("KOLMA_PEC.ESPECIE_GADO"), QStringLiteral("ID_ESPECIE_GADO"), kDescricao,
-             l.Q_Especie.valor(kDescricao), QStringLiteral("ATIVO = 1")},
-            {QStringLiteral("KOLMA_PEC.TIPIFICACAO_GADO"),
-             QStringLiteral("ID_TIPIFICACAO_GADO"),
-             kDescricao,
-             l.Q_Tipificacao.valor(kDescricao),
-             {}},
-            {QStringLiteral("KOLMA_PEC.TIPIFICACAO_CARCACA"), QStringLiteral("ID_TIPIFICACAO_CARCACA"),
-             kDescricao, l.Q_TipiicacaoCarcaca.valor(kDescricao), QStringLiteral("ATIVO = 1")},
-            {QStringLiteral("KOLMA_PEC.IDADE"),
-             QStringLiteral("ID_IDADE"),
-             kDescricao,
-             l.Q_Idade.valor(kDescricao),
-             {}}});
-    const QVariant& qualidade = ids.at(0);
-    QVariant especie = ids.at(1);
-    const QVariant& destino = ids.at(2);
-    const QVariant& tipificacaoCarcaca = ids.at(3);
-    QVariant idade = ids.at(4);
-    e.vEndereco = enderecoEscolhido ? enderecoEscolhido() : QVariant();
-
-    // 2. Position of the address.
-    if (!e.vEndereco.isNull() && p.utilizaEnderecoClassFinal() && validaPosicaoEndereco) {
-        if (Recusa recusa = validaPosicaoEndereco())
-            recusar(std::move(recusa));
-    }
-
-    // 3. No species shown: the record's, with the first age band of it.
-    if (especie.isNull()) {
-        l.abrirEspecies(cds.value(QStringLiteral("ID_LOTE_ABATE")), p.confirmarGeneroClasFinal(),
-                        cds.value(QStringLiteral("SEXO")).toString(),
-                        cds.value(QStringLiteral("ID_ESPECIE")));
-        especie = l.Q_Especie.valor(QStringLiteral("ID_ESPECIE_GADO")); // the age list followed it
-        idade = l.Q_Idade.valor(0, QStringLiteral("ID_IDADE"));
-    }
-
-    // 4, 5. Every value must be there.
-    if (destino.isNull() || tipificacaoCarcaca.isNull() || qualidade.isNull() ||
-        (painelIdade && idade.isNull()) || (campoEndereco && e.vEndereco.isNull()))
-        recusar([this] { m_ui.avisoFixo(QStringLiteral("Informe Todas as Classificações !")); });
-
-    const QVariant idadeRegistro = cds.value(QStringLiteral("ID_IDADE"));
-    const bool idadeMudou = painelIdade && numero(idade) != numero(idadeRegistro);
-    // The chosen band's limits, from the age list.
-    const auto faixaEscolhida = [&] {
-        RegrasGravacao::FaixaIdade faixa;
-        faixa.idIdade = idade;
-        if (l.Q_Idade.localizar(QStringLiteral("ID_IDADE"), idade)) {
-            faixa.mesesInicio = l.Q_Idade.valor(QStringLiteral("MESES_INICIO")).toDouble();
-            faixa.mesesFim = l.Q_Idade.valor(QStringLiteral("MESES_FIM")).toDouble();
-        }
-        return faixa;
-    };
-
-    // 6. The identification document's age.
-    const int idDia = numero(cds.value(QStringLiteral("ID_DIA")));
-    if (idadeMudou && idDia != 0) {
-        const QString motivo = RegrasGravacao::motivoIdadeDocumento();
-        e.consultas.abrirMotivoDesclassifica(motivo, numero(cds.value(QStringLiteral("ID_DESTINO_ABATE"))));
-        const ListaDados& md = e.consultas.Q_MotivoDesclassifica;
-        if (md.linhas() == 0 || numero(md.valor(QStringLiteral("DESCLASSIFICA"))) == 0) {
-            e.consultas.abrirHistoricoAnomalia(numero(idRegistro));
-            if (e.consultas.Q_HistoricoAnomalia.linhas() == 0)
-                cds.setValue(QStringLiteral("MOTIVO_DESCLASSIFICACAO"), QVariant());
-        } else {
-            const RegrasGravacao::FaixaIdade faixa = faixaEscolhida();
-            e.consultas.abrirBuscaDIA(idDia);
-            const ListaDados& dia = e.consultas.Q_BuscaDIA;
-            RegrasGravacao::IdadeDocumento documento;
-            documento.idadeMeses = dia.valor(QStringLiteral("IDADE_MESES")).toDouble();
-            documento.idIdadeDocumento = dia.valor(QStringLiteral("ID_IDADE"));
-            if (!RegrasGravacao::IdadeDocumentoConfere(
-                    documento, faixa, p.inteiro(QStringLiteral("UTILIZA_TOLERANCIA_DESCL_IDADE")),
-                    p.valor(QStringLiteral("TOLERANCIA_MES")).toDouble()))
-                RegrasGravacao::InsereAnomalia(c, idRegistro, motivo, e.vBanda);
-        }
-    }
-
-    // 7. Age band and gender.
-    e.consultas.abrirValidaIdadeGenero(numero(especie), numero(idade));
-    if (e.consultas.Q_ValidaIdadeGenero.linhas() == 0) {
-        e.registro.fechar();
-        recusar([this] { m_ui.aviso(QStringLiteral("Idade não permitida para o Gênero Informado! ")); });
-    }
-
-    // 8. Chronology of the eligibility.
-    const QString motivoCronologia = cds.value(QStringLiteral("MOTIVO_DESCLASS_CRONOLOGIA")).toString();
-    if (p.texto(QStringLiteral("PONTO_DESCLASS_CRONOLOGIA")) == QLatin1String("FIN") &&
-        numero(cds.value(QStringLiteral("EXIGENCIA_CRONOLOGIA"))) == 1 && !motivoCronologia.isEmpty() &&
-        idadeMudou) {
-        const RegrasGravacao::FaixaIdade faixa = faixaEscolhida();
-        if (RegrasGravacao::CronologiaForaDaFaixa(cds.value(QStringLiteral("MES_MININO_CRONOLOGIA")),
-                                                  cds.value(QStringLiteral("MES_MAXIMO_CRONOLOGIA")),
-                                                  faixa.mesesFim)) {
-            e.consultas.abrirMotivoDesclassifica(motivoCronologia,
-                                                 numero(cds.value(QStringLiteral("ID_DESTINO_ABATE"))));
-            const ListaDados& md = e.consultas.Q_MotivoDesclassifica;
-            if (md.linhas() > 0 && numero(md.valor(QStringLiteral("DESCLASSIFICA"))) == 1) {
-                RegrasGravacao::ExcluiAnomalias(c, idRegistro, motivoCronologia);
-                RegrasGravacao::InsereAnomalia(c, idRegistro, motivoCronologia, e.vBanda);
-            }
-        }
-    }
-
-    // 9. Weighing link.
-    VinculoPesagem::Entrada entrada;
-    entrada.idLoteAbate = numero(cds.value(QStringLiteral("ID_LOTE_ABATE")));
-    entrada.banda = e.vBanda;
-    entrada.codigoEmpresa = e.empresa();
-    entrada.estacao = e.ObterEstacaoTrabalho();
-    entrada.utilizaDesclassificacaoBanda = p.utilizaDesclassificacaoBanda() ? 1 : 0;
-    entrada.modoClassificacaoFinal = p.modoClassificacaoFinal();
-    entrada.idCarcacaPesagemRegistro = numero(cds.value(QStringLiteral("ID_CARCACA_PESAGEM")));
-    const VinculoPesagem::Vinculo vinculo = VinculoPesagem::VinculaPesagem(c, entrada);
-    if (vinculo.recusado()) {
-        e.registro.fechar();
-        recusar([this, mensagem = vinculo.mensagem] { m_ui.aviso(mensagem); });
-    }
-    m_classePesagem = 0;
-    if (vinculo.resultado == VinculoPesagem::Resultado::Vinculado) {
-        cds.setValue(QStringLiteral("ID_CARCACA_PESAGEM"), vinculo.idCarcacaPesagem);
-        m_classePesagem = vinculo.idClassificacaoPesagem;
-        if (enderecoDaPesagem)
-            enderecoDaPesagem(vinculo.idEnderecoAlmoxarifado, vinculo.idEnderecoAlmoxarifadoB);
-    }
-
-    // 10. The record's columns.
-    cds.setValue(QStringLiteral("ID_ESPECIE"), especie);
-    cds.setValue(QStringLiteral("ID_TIPIFICACAO_CARCACA"), tipificacaoCarcaca);
-    if (e.consultas.utilizaPlanoArmazenagem() == 1)
-        e.vEndereco = QVariant(); // the storage plan addresses the carcass
-    if (!bandaB) {
-        cds.setValue(QStringLiteral("CLASSIFICADO"), 1);
-        cds.setValue(QStringLiteral("USUARIO_CLASSIFICACAO"), QVariant());
-        cds.setValue(QStringLiteral("ID_TIPIFICACAO"), destino);
-        cds.setValue(QStringLiteral("ID_QUALIDADE"), qualidade);
-        cds.setValue(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), e.vEndereco);
-    } else {
-        cds.setValue(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
-        const UsuarioDataHora agora = UsuarioEDataHoraServidor(c);
-        cds.setValue(QStringLiteral("USUARIO_CLASS_BANDA_B"), agora.usuario);
-        cds.setValue(QStringLiteral("DATA_CLASS_BANDA_B"), agora.dataHora);
-        cds.setValue(QStringLiteral("ID_TIPIFICACAO_B"), destino);
-        cds.setValue(QStringLiteral("ID_QUALIDADE_B"), qualidade);
-        cds.setValue(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), e.vEndereco);
-    }
-    cds.setValue(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("FIN"));
-    cds.setValue(QStringLiteral("ULTIMA_BANDA_CLASSIFICADA"), e.vBanda);
-    if (!idade.isNull())
-        cds.setValue(QStringLiteral("ID_IDADE"), idade);
-
-    // 11. Chamber capacity, as it reads now (the chamber is taken right before the commit).
-    if (campoEndereco && validaCapacidadeCamara) {
-        if (Recusa recusa = validaCapacidadeCamara())
-            recusar(std::move(recusa));
-    }
-
-    // 12. Weighing update, weight class and nomenclature.
-    const QVariant pesagem = cds.value(QStringLiteral("ID_CARCACA_PESAGEM"));
-    if (numero(pesagem) != 0) {
-        VinculoPesagem::Classificacao dados;
-        dados.banda = e.vBanda;
-        dados.idCarcacaPesagem = pesagem;
-        dados.idEspecie = cds.value(QStringLiteral("ID_ESPECIE"));
-        dados.idTipificacao = cds.value(QStringLiteral("ID_TIPIFICACAO"));
-        dados.idTipificacaoB = cds.value(QStringLiteral("ID_TIPIFICACAO_B"));
-        dados.idTipificacaoCarcaca = cds.value(QStringLiteral("ID_TIPIFICACAO_CARCACA"));
-        dados.idQualidade = cds.value(QStringLiteral("ID_QUALIDADE"));
-        dados.idQualidadeB = cds.value(QStringLiteral("ID_QUALIDADE_B"));
-        dados.idEnderecoAlmoxarifado = cds.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"));
-        dados.idEnderecoAlmoxarifadoB = cds.value(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"));
-        dados.idIdade = cds.value(QStringLiteral("ID_IDADE"));
-        dados.codigoAlmoxarifado = codigoAlmoxarifado ? codigoAlmoxarifado() : 0;
-        const int classe = VinculoPesagem::AtualizaPesagem(c, dados, e.empresa());
-        if (classe > 0)
-            m_classePesagem = classe;
-        if (e.RacaControlaClassificacao(numero(cds.value(QStringLiteral("ID_RACA"))))) {
-            const QVariant nomenclatura = VinculoPesagem::BuscaNomenclatura(
-                c, e.empresa(), dados.idEspecie, dados.idIdade, dados.idQualidade, m_classePesagem);
-            if (!nomenclatura.isNull())
-                cds.setValue(QStringLiteral("ID_NOMENCLATURA_ABATE"), nomenclatura);
-        }
-    }
-}
-
 void GravacaoClassificacao::aposPost(CachedDataSet& cds)
 {
     e.vConfirmaTransacao = true;
     m_tela.limparLeitorUSB();
-    if (m_recusadoPorOutraEstacao) {
-        // Through the reconcile path: told like a refused row, and none of its changes go out.
-        erroReconciliacao(cds, DbError(mensagemClassificadaPorOutraEstacao()));
-        cds.cancelUpdates();
-        m_atualizarListas = true;
-        return;
-    }
     cds.applyUpdates(e.conexao());
     if (validaDestinoCamara && e.Q_Parametros.inteiro(QStringLiteral("VALIDA_DESTINO_CAMARA")) == 1)
         validaDestinoCamara();
@@ -685,7 +560,8 @@ CachedDataSet::ReconcileAction GravacaoClassificacao::erroReconciliacao(CachedDa
     // A lock another station held is no refusal of the row: the whole save fails.
     if (erro.isLockConflict())
         throw erro;
-    m_ui.aviso(erro.message(), 10);
+    // Told once the transaction has ended: the notice closes by itself, but not at once.
+    avisarAposTransacao([this, texto = erro.message()] { m_ui.aviso(texto, 10); });
     e.vErro = true;
     // The refused change is dropped, so the second apply of the save does not repeat it.
     return CachedDataSet::ReconcileAction::Cancel;

@@ -4,8 +4,10 @@
 #include "station/save/OcorrenciasPendentes.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <vector>
 
 class EstacaoClassificacao;
 class StationUi;
@@ -61,15 +63,26 @@ public:
     // Right before the commit, every question answered: the chamber lock and its checks again.
     std::function<Recusa()> reservaCamara;
     std::function<void(const QVariant&, const QVariant&)> enderecoDaPesagem; // weighing's addresses (A, B)
-    std::function<int()> codigoAlmoxarifado;           // storage code of the chosen address
-    std::function<void()> validaDestinoCamara;         // after post; may clear vConfirmaTransacao
+    std::function<int()> codigoAlmoxarifado; // storage code of the chosen address
+    // After post; clears vConfirmaTransacao when it must ask the operator (or was declined).
+    std::function<void()> validaDestinoCamara;
+    // Once the transaction is rolled back: asks what the destination check needed; true when the
+    // save is to run again with the answers.
+    std::function<bool()> perguntaAposTransacao;
+    // Whether a question of the destination check is waiting to be asked.
+    std::function<bool()> perguntaPendente;
+    // The other records the answers write to: locked with this one, in key order, first.
+    std::function<QList<int>()> registrosATravar;
     std::function<void()> atualizaEnderecoAposAplicar; // after apply
     std::function<void()> reabrePainelCamara;          // after a failure
     std::function<void()> atualizaPainelCamara;        // after a commit, address shown
     std::function<void()> registraEnvio;               // last write before the commit
-    std::function<void()> enviaRastreabilidade;        // after a commit; AppError stops the rest
+    std::function<void()> enviaRastreabilidade;        // after a commit; an AppError is told
     std::function<void()> classificacaoAutomaticaIA;   // mode 2 of the automatic classification
     std::function<void(const QString& banda, const QString& cracha)> imprimeEtiquetas;
+
+    // A notice of a step inside the transaction, shown once it has ended.
+    void avisarAposTransacao(std::function<void()> aviso);
 
     // Set when the save found the half classified by another station (nothing of it stood).
     bool recusadoPorOutraEstacao() const { return m_recusadoPorOutraEstacao; }
@@ -80,6 +93,10 @@ public:
     static QString mensagemConexaoPerdida();
     static QString mensagemConexaoPerdidaNaConfirmacao();
     static QString mensagemEsperaEsgotada();
+    static QString mensagemEtiquetasNaoImpressas();
+    static QString mensagemRespostaVencida();
+    // The half saved, and what of the steps after the commit did not happen.
+    static QString mensagemGravadaSem(const QStringList& naoFeito);
 
 private:
     bool leituras();
@@ -89,7 +106,10 @@ private:
     void aposPost(CachedDataSet& cds);
     void aposAplicar(CachedDataSet& cds);
     CachedDataSet::ReconcileAction erroReconciliacao(CachedDataSet& cds, const DbError& erro);
+    QString transacao();
     QString confirmar();
+    void mostrarAvisos();
+    void aposConfirmar();
     [[noreturn]] void recusar(Recusa mostrar);
     void cancelar();
     static QString textoFalha(const AppError& erro);
@@ -99,7 +119,10 @@ private:
     StationUi& m_ui;
     TelaGravacao& m_tela;
     bool m_recusadoPorOutraEstacao = false;
-    Recusa m_recusa;                // the refusal of this save, shown after the rollback
-    bool m_atualizarListas = false; // after the commit: the apply asked for the list refresh
+    Recusa m_recusa;                             // the refusal of this save, shown after the rollback
+    std::vector<std::function<void()>> m_avisos; // notices met inside the transaction
+    static constexpr int kRodadas = 4;           // questions asked again at most this often
+    bool m_atualizarListas = false;              // after the commit: the apply asked for the list refresh
     int m_classePesagem = 0;
+    int m_pesagemRegistro = 0; // the record's weighing, read under its lock
 };

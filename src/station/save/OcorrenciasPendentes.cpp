@@ -70,6 +70,14 @@ void OcorrenciasPendentes::limpar()
     Q_EMIT alterada();
 }
 
+void OcorrenciasPendentes::restaurar(const QList<Linha>& linhas)
+{
+    if (m_linhas.size() == linhas.size())
+        return;
+    m_linhas = linhas;
+    Q_EMIT alterada();
+}
+
 void OcorrenciasPendentes::inserir(Connection& connection, const QVariant& idRegistroAbate,
                                    const QString& vBanda)
 {

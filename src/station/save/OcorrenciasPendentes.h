@@ -31,6 +31,8 @@ public:
     static QString mensagem(Resultado resultado, const QString& codigo, const QString& banda);
     void remover(int linha);
     void limpar();
+    // The list as it was (a save that runs again after a question writes them again).
+    void restaurar(const QList<Linha>& linhas);
 
     // Writes every pending row for the record and drops it from the list, also when its insert
     // fails (the failure then ends the loop and is raised). On a per-half save every row takes the
