@@ -30,7 +30,7 @@ public:
     void alerta(const QString&, int) override {}
     bool confirmar(const QString&) override { return false; }
     void erro(const QString&) override {}
-    bool motivosDesclassificacao(const ContextoMotivos&) override { return false; }
+    bool motivosDesclassificacao(MotivosDesclassificacao&) override { return false; }
     bool campoEnderecoVisivel() const override { return true; }
     QString textoEndereco() const override { return {}; }
     bool listaEnderecoVisivel() const override { return true; }

@@ -87,7 +87,7 @@ public:
         return false;
     }
     void erro(const QString& texto) override { mensagens << texto; }
-    bool motivosDesclassificacao(const ContextoMotivos&) override { return false; }
+    bool motivosDesclassificacao(MotivosDesclassificacao&) override { return false; }
     bool listaEnderecoVisivel() const override { return !endereco.isEmpty(); }
     void focarCampoEndereco() override {}
     void focarListaEndereco() override {}

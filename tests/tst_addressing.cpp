@@ -717,10 +717,11 @@ private Q_SLOTS:
         estacaoB.join();
         QCOMPARE(vistos.mid(1), QStringList{QStringLiteral("[motivos]")});
         QCOMPARE(enderecos(10), QStringLiteral("1|0|1|-"));
+        // Both halves of record 5 at the address, and record 10's half A.
         QCOMPARE(
             linha(QStringLiteral("SELECT count(*) FROM kolma_pec.historico_anomalia WHERE "
                                  "motivo_desclassificacao = 'HEMATOMA' AND id_registro_abate IN (5, 10)")),
-            QStringLiteral("2"));
+            QStringLiteral("3"));
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 

@@ -436,6 +436,31 @@ int CachedDataSet::applyUpdates(Connection& connection, int maxErrors)
     return errors;
 }
 
+CachedDataSet::EditSnapshot CachedDataSet::editSnapshot() const
+{
+    EditSnapshot snapshot;
+    if (m_state != State::Edit)
+        return snapshot;
+    snapshot.row = visibleRows().at(m_current);
+    snapshot.original = m_rows.at(snapshot.row).original;
+    snapshot.buffer = m_buffer;
+    return snapshot;
+}
+
+void CachedDataSet::restoreEdit(const EditSnapshot& snapshot)
+{
+    if (snapshot.row < 0 || snapshot.row >= m_rows.size())
+        return;
+    cancel();
+    Row& row = m_rows[snapshot.row];
+    row.original = snapshot.original;
+    row.current = snapshot.original;
+    row.status = RowStatus::Unmodified;
+    m_buffer = snapshot.buffer;
+    m_current = int(visibleRows().indexOf(snapshot.row));
+    m_state = State::Edit;
+}
+
 void CachedDataSet::cancelUpdates()
 {
     cancel();

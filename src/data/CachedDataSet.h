@@ -69,6 +69,17 @@ public:
     int applyUpdates(Connection& connection, int maxErrors = -1);
     void cancelUpdates();
 
+    // The row in editing as the database holds it and as it is edited. A transaction rolled back
+    // after the row was applied leaves the row as if written: restoreEdit() puts it back in
+    // editing as it was when the snapshot was taken, so applying it again writes it again.
+    struct EditSnapshot {
+        int row = -1;
+        QVariantList original;
+        QVariantList buffer;
+    };
+    EditSnapshot editSnapshot() const;
+    void restoreEdit(const EditSnapshot& snapshot);
+
     std::function<void(CachedDataSet&)> beforePost;
     std::function<void(CachedDataSet&)> afterPost;
     std::function<void(CachedDataSet&)> afterApplyUpdates;

@@ -124,6 +124,7 @@ void GravacaoClassificacao::B_GravaClick()
     // the chamber destination check needs rolls the save back, is asked, and the save runs again
     // with the answer, checked once more under the locks.
     const QList<OcorrenciasPendentes::Linha> pendentes = ocorrencias.linhas();
+    const CachedDataSet::EditSnapshot lido = e.registro.cds_Registro().editSnapshot();
     QString falha;
     for (int rodada = 1;; ++rodada) {
         falha = transacao();
@@ -149,7 +150,8 @@ void GravacaoClassificacao::B_GravaClick()
         }
         // Again from the record as it was read, with the occurrences noted for it.
         ocorrencias.restaurar(pendentes);
-        e.registro.editar();
+        e.registro.cds_Registro().restoreEdit(lido);
+        Q_EMIT e.registro.mudou();
         e.vErro = false;
         m_atualizarListas = false;
     }
