@@ -736,6 +736,7 @@ private Q_SLOTS:
         std::latch largada(kEstacoes);
         QStringList erros(kEstacoes);
         std::vector<std::thread> estacoes;
+        estacoes.reserve(kEstacoes);
         for (int i = 0; i < kEstacoes; ++i) {
             estacoes.emplace_back([&, i] {
                 try {
