@@ -56,8 +56,8 @@ class TestBackup : public QObject {
 
     QStringList arquivos(const QString& pastaCopias, const QString& filtro) const
     {
-        return QDir(pastaCopias).entryList({filtro}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                           QDir::Name);
+        return QDir(pastaCopias)
+            .entryList({filtro}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     }
 
 private Q_SLOTS:
@@ -132,10 +132,11 @@ private Q_SLOTS:
                      .scalar()
                      .toInt(),
                  0);
-        QCOMPARE(Query(c, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%restaurando'"))
-                     .scalar()
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            Query(c, QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE '%restaurando'"))
+                .scalar()
+                .toInt(),
+            0);
     }
 };
 

@@ -56,21 +56,21 @@ class TestStandby : public QObject {
     // One statement on a cluster as its superuser, through Debian's psql.
     QString sql(const QString& cluster, const QString& comando) const
     {
-        const Saida s = executar(QStringLiteral("runuser"),
-                                 {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                                  QStringLiteral("psql"), QStringLiteral("--cluster"), cluster,
-                                  QStringLiteral("-X"), QStringLiteral("-At"), QStringLiteral("-v"),
-                                  QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"),
-                                  QStringLiteral("postgres"), QStringLiteral("-c"), comando});
+        const Saida s =
+            executar(QStringLiteral("runuser"),
+                     {QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                      QStringLiteral("psql"), QStringLiteral("--cluster"), cluster, QStringLiteral("-X"),
+                      QStringLiteral("-At"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                      QStringLiteral("-d"), QStringLiteral("postgres"), QStringLiteral("-c"), comando});
         if (s.codigo != 0)
             qWarning("psql on %s: %s", qPrintable(cluster), qPrintable(s.texto));
         return s.texto;
     }
     Saida pgctl(const QString& cluster, const QStringList& argumentos) const
     {
-        return executar(QStringLiteral("pg_ctlcluster"),
-                        QStringList{cluster.section(QLatin1Char('/'), 0, 0), cluster.section(QLatin1Char('/'), 1)} +
-                            argumentos);
+        return executar(QStringLiteral("pg_ctlcluster"), QStringList{cluster.section(QLatin1Char('/'), 0, 0),
+                                                                     cluster.section(QLatin1Char('/'), 1)} +
+                                                             argumentos);
     }
     // The cluster streams from the other and has every row the other wrote.
     void confereEspera(const QString& cluster, const QString& principal, const QString& linhas)
@@ -161,8 +161,8 @@ private Q_SLOTS:
         for (const QString& cluster : {espera, primario}) {
             if (cluster.isEmpty())
                 continue;
-            executar(QStringLiteral("pg_dropcluster"), {QStringLiteral("15"), cluster.section(QLatin1Char('/'), 1),
-                                                         QStringLiteral("--stop")});
+            executar(QStringLiteral("pg_dropcluster"),
+                     {QStringLiteral("15"), cluster.section(QLatin1Char('/'), 1), QStringLiteral("--stop")});
             QFile::remove(QStringLiteral("/var/log/postgresql/postgresql-15-%1.log")
                               .arg(cluster.section(QLatin1Char('/'), 1)));
         }
@@ -173,27 +173,31 @@ private Q_SLOTS:
     // rebuilt from it; then the planned switch back, and each step's data reaches the other side.
     void failoverAndSwitchBackWithoutAFreshCopy()
     {
-        Saida s = standby({QStringLiteral("make"), QStringLiteral("127.0.0.1"), QStringLiteral("--primary-port"),
-                           QString::number(portaPrimario), QStringLiteral("--cluster"), espera,
-                           QStringLiteral("--port"), QString::number(portaEspera)});
+        Saida s =
+            standby({QStringLiteral("make"), QStringLiteral("127.0.0.1"), QStringLiteral("--primary-port"),
+                     QString::number(portaPrimario), QStringLiteral("--cluster"), espera,
+                     QStringLiteral("--port"), QString::number(portaEspera)});
         QVERIFY2(s.codigo == 0, qPrintable(s.texto));
         QCOMPARE(sql(espera, QStringLiteral("SHOW wal_log_hints")), QStringLiteral("on"));
         QCOMPARE(sql(espera, QStringLiteral("SHOW wal_keep_size")), QStringLiteral("1GB"));
         confereEspera(espera, primario, QStringLiteral("db1"));
 
         // Synchronous commit as the status shows it.
-        QVERIFY2(standby({QStringLiteral("sync"), QStringLiteral("on"), QStringLiteral("--cluster"), primario})
-                         .codigo == 0,
-                 "sync on");
+        QVERIFY2(
+            standby({QStringLiteral("sync"), QStringLiteral("on"), QStringLiteral("--cluster"), primario})
+                    .codigo == 0,
+            "sync on");
         s = standby({QStringLiteral("status"), QStringLiteral("--cluster"), primario});
-        QVERIFY2(s.texto.contains(QStringLiteral("servidor principal, commit síncrono: on\n")), qPrintable(s.texto));
+        QVERIFY2(s.texto.contains(QStringLiteral("servidor principal, commit síncrono: on\n")),
+                 qPrintable(s.texto));
         QTRY_VERIFY_WITH_TIMEOUT(standby({QStringLiteral("status"), QStringLiteral("--cluster"), primario})
                                      .texto.contains(QStringLiteral("streaming sync")),
                                  30000);
         sql(primario, QStringLiteral("INSERT INTO marca (quem) VALUES ('db1 sync')"));
-        QVERIFY2(standby({QStringLiteral("sync"), QStringLiteral("off"), QStringLiteral("--cluster"), primario})
-                         .codigo == 0,
-                 "sync off");
+        QVERIFY2(
+            standby({QStringLiteral("sync"), QStringLiteral("off"), QStringLiteral("--cluster"), primario})
+                    .codigo == 0,
+            "sync off");
         s = standby({QStringLiteral("status"), QStringLiteral("--cluster"), primario});
         QVERIFY2(s.texto.contains(QStringLiteral("servidor principal, commit síncrono: off\n")),
                  qPrintable(s.texto));

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/Global_Library.h"
 #include "station/input/IdentificationText.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/save/RastreabilidadeGravacao.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
-#include "data/Global_Library.h"
 
 #include <QStringList>
 #include <memory>
