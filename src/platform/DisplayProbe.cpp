@@ -53,9 +53,10 @@ QList<std::pair<QString, QStringList>> pluginsDePlataforma()
                      .toString()
                      .contains(QLatin1String("QPlatformIntegration")))
                 continue;
+            const QJsonArray lista =
+                dados.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
             QStringList chaves;
-            for (const QJsonValue& chave :
-                 dados.value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray())
+            for (const auto& chave : lista)
                 chaves << chave.toString();
             plugins.append({arquivo, chaves});
         }
