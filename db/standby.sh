@@ -1,8 +1,9 @@
 #!/bin/sh
 # The plant database on two machines with Debian's own tools: a streaming standby of the primary,
 # its promotion when the primary is lost, the old primary rebuilt as the new standby, and
-# synchronous commit to the standby switched on or off. Run as root (the PostgreSQL tools run as
-# the postgres system user). See db/README.md, "A standby server".
+# synchronous commit to the standby switched on or off. The standby made here can be rewound
+# later (WAL hints on, WAL kept), so the switch back needs no whole new copy. Run as root (the
+# PostgreSQL tools run as the postgres system user). See db/README.md, "A standby server".
 #
 #   db/standby.sh make PRIMARY_HOST [--primary-port P] [--user U] [--cluster 15/NAME] [--port P]
 #                      [--datadir DIR] [--slot NAME] [--replace]
@@ -15,7 +16,7 @@
 set -eu
 
 uso() {
-    sed -n '8,12p' "$0" | sed 's/^#  *//' >&2
+    sed -n '/^#   db\/standby.sh make/,/^#   db\/standby.sh status/p' "$0" | sed 's/^#   //' >&2
     exit 2
 }
 
@@ -71,8 +72,17 @@ como_postgres() {
 coluna() {
     pg_lsclusters -h 2>/dev/null | awk -v v="$VERSAO" -v n="$NOME" -v c="$1" '$1 == v && $2 == n { print $c }'
 }
+# Debian's psql finds the cluster's port and socket folder from its configuration.
 sql() {
-    como_postgres "$BIN/psql" -X -At -v ON_ERROR_STOP=1 -p "$(coluna 3)" -d postgres -c "$1"
+    como_postgres psql --cluster "$CLUSTER" -X -At -v ON_ERROR_STOP=1 -d postgres -c "$1"
+}
+# A copy that may one day be the primary, and be rewound after it: pg_rewind needs WAL hints
+# (set before the servers part ways), and the new standby the WAL written while it was away.
+configura_para_rebobinar() {
+    pg_conftool -s "$VERSAO" "$NOME" set wal_log_hints on
+    if ! pg_conftool -s "$VERSAO" "$NOME" show wal_keep_size >/dev/null 2>&1; then
+        pg_conftool -s "$VERSAO" "$NOME" set wal_keep_size 1GB
+    fi
 }
 copia_do_primario() { # data directory
     set -- "$1" -h "$ALVO" -p "$PORTA_PRIMARIO" -U "$USUARIO" -D "$1" -R -X stream -c fast -P
@@ -95,7 +105,8 @@ make)
         exit 1
     fi
     DADOS=$(coluna 6)
-    pg_ctlcluster "$VERSAO" "$NOME" stop 2>/dev/null || true
+    pg_ctlcluster "$VERSAO" "$NOME" stop >/dev/null 2>&1 || true
+    configura_para_rebobinar
     # Debian keeps the configuration in /etc/postgresql: only the data directory is replaced.
     find "$DADOS" -mindepth 1 -delete
     copia_do_primario "$DADOS"
@@ -106,7 +117,7 @@ rebuild)
     # The old primary must never start again as a primary: stations would write to it.
     DADOS=$(coluna 6)
     [ -n "$DADOS" ] || { echo "o cluster $CLUSTER não existe" >&2; exit 1; }
-    pg_ctlcluster "$VERSAO" "$NOME" stop -m fast 2>/dev/null || true
+    pg_ctlcluster "$VERSAO" "$NOME" stop -m fast >/dev/null 2>&1 || true
     if [ "$DO_ZERO" -eq 0 ]; then
         # Needs wal_log_hints = on (or data checksums) on the old primary before it was lost.
         # Its configuration lives in /etc/postgresql: pg_rewind finishes the crash recovery with it.
@@ -151,8 +162,10 @@ status)
         echo "$CLUSTER: servidor em espera"
         sql "SELECT 'recebendo de ' || sender_host || ':' || sender_port || ', ' || status FROM pg_stat_wal_receiver"
     else
-        echo "$CLUSTER: servidor principal, commit síncrono: $(sql "SHOW synchronous_standby_names" | sed 's/^$/off/')"
-        sql "SELECT 'em espera: ' || coalesce(client_addr::text, 'local') || ' ' || state || ' ' || sync_state FROM pg_stat_replication"
+        # Any standby name list makes commits wait for a standby ("sync on" sets '*').
+        if [ -n "$(sql "SHOW synchronous_standby_names")" ]; then SINCRONO=on; else SINCRONO=off; fi
+        echo "$CLUSTER: servidor principal, commit síncrono: $SINCRONO"
+        sql "SELECT 'em espera: ' || coalesce(host(client_addr), 'local') || ' ' || state || ' ' || sync_state FROM pg_stat_replication"
     fi
     ;;
 esac

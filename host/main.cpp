@@ -69,14 +69,16 @@ QStringList connectionFiles()
     return paths;
 }
 
-const char kExitCodes[] = "Exit codes:\n"
-                          "  0    the station was closed\n"
-                          "  1    the library refused: cannot connect to the database, wrong settings,\n"
-                          "       or the station could not open\n"
-                          "  2    bad option, or a settings or password file that cannot be read\n"
-                          "  3    the station library was not found or is not a station library\n"
-                          "  4    no display (set QT_QPA_PLATFORM=offscreen to run without one)\n"
-                          "  128+N  closed in order on signal N (130: SIGINT, 143: SIGTERM)\n";
+const char kExitCodes[] =
+    "Exit codes:\n"
+    "  0    the station was closed\n"
+    "  1    the library refused: cannot connect to the database, wrong settings,\n"
+    "       or the station could not open\n"
+    "  2    bad option, or a settings or password file that cannot be read\n"
+    "  3    the station library was not found or is not a station library\n"
+    "  4    no display (set QT_QPA_PLATFORM=offscreen to run without one; in a Wayland\n"
+    "       session without Qt's Wayland plugin QT_QPA_PLATFORM=xcb runs it on XWayland)\n"
+    "  128+N  closed in order on signal N (130: SIGINT, 143: SIGTERM)\n";
 
 // A display that cannot be opened ends Qt's start with a fatal message and an abort: say what
 // happened and end with the launcher's code instead.

@@ -10,7 +10,9 @@ set -euo pipefail
 runtime=(
     libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6
     libqt6sql6 libqt6sql6-psql  # the PostgreSQL driver of Qt Sql
-    qt6-qpa-plugins             # the X11/Wayland platform plugins
+    qt6-qpa-plugins             # the X11 platform plugin (and offscreen, eglfs, vnc...)
+    libxcb1                     # the library asks the X server itself before Qt starts
+    # (the package also brings qt6-wayland for Wayland sessions; runs here are on X or offscreen)
     libpq5 libcrypt1            # crypt_r: the role password against the plant's bcrypt hash
     fonts-dejavu-core
     alsa-utils                  # aplay: the station's sounds
@@ -23,6 +25,7 @@ build=(
     qt6-httpserver-dev qt6-websockets-dev  # fake services in the tests; Qt's HttpServer package needs WebSockets
     libpq-dev libcrypt-dev
     libxcb1-dev  # xcb_connect: the library checks the X display before Qt would end the host without one
+    help2man     # the packages' manual pages, from each command's --help
 )
 test=(
     postgresql-15 postgresql-common  # the throwaway cluster (pg_virtualenv) and the demo's
@@ -33,6 +36,7 @@ test=(
     clang-tidy clang-format          # scripts/check-all.sh: static analysis and the format check
     xvfb                             # a real X display for the display check of the module tests
     openssl                          # a throwaway certificate for 127.0.0.1 in the trace tests
+    lintian                          # Debian's check of the packages (test install)
 )
 
 group="test"

@@ -7,12 +7,7 @@
 #include "data/Global_Library.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
-#include "station/input/IdentificationText.h"
-#include "station/input/ReaderPacket.h"
-#include "station/save/GravacaoClassificacao.h"
-#include "station/save/RastreabilidadeGravacao.h"
-#include "station/workstation/EstacaoClassificacao.h"
-#include "station/workstation/StationUi.h"
+#include "support/EstacaoSemTela.h"
 #include "support/LocalCluster.h"
 #include "support/ServiceSimulator.h"
 #include "support/StrictWarnings.h"
@@ -37,99 +32,6 @@ namespace {
 const QString kBanco = QStringLiteral("plant");
 constexpr int kPrimeiroCracha = 5000;
 constexpr int kCarcacas = 14;
-
-// The screen as the save sees it: the badge field holds the packet; what it shows is kept.
-class TelaSemJanela : public StationUi, public TelaGravacao {
-public:
-    QString perguntarPorta(const QString&) override { return QStringLiteral("PRN"); }
-    void aviso(const QString& texto, int) override { mensagens << texto; }
-    void avisoFixo(const QString& texto, int) override { mensagens << texto; }
-    QString textoCracha() const override { return cracha; }
-    void limparCracha() override { cracha.clear(); }
-    void focarCracha() override {}
-    bool painelIdadeVisivel() const override { return idade; }
-    bool campoEnderecoVisivel() const override { return false; }
-    QString textoEndereco() const override { return {}; }
-    bool painelOcorrenciasVisivel() const override { return false; }
-    void alerta(const QString& texto, int) override { mensagens << texto; }
-    void limparLeitorUSB() override {}
-    void resetarTela() override { cracha.clear(); }
-
-    QString cracha;
-    bool idade = false;
-    QStringList mensagens;
-};
-
-// One station of the line without widgets or printers: the module's session as DBSyncXE opens
-// it, the start-up's data steps, and the save a reader packet runs in automatic mode, queueing
-// its hand-offs as the screen's save does.
-struct Estacao {
-    TGlobal_Library library;
-    TelaSemJanela tela;
-    std::unique_ptr<EstacaoClassificacao> e;
-    std::unique_ptr<GravacaoClassificacao> gravacao;
-    std::unique_ptr<RastreabilidadeGravacao> rastreabilidade;
-    IdentificationText::Format formato = IdentificationText::Format::LabelBarcode;
-    bool comitou = false;
-
-    explicit Estacao(const QString& servidor)
-    {
-        Global_Library = &library;
-        Connection& c = library.DBXConnection;
-        c.setDatabase(servidor);
-        c.setUserName(QStringLiteral("operador"));
-        c.setPassword(qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
-        c.setParam(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
-        c.open();
-        e = std::make_unique<EstacaoClassificacao>(c, tela);
-        e->criar();
-        e->prepararInicio();
-        e->lerDataAbate();
-        e->abrirLinhaProducao();
-        e->lerTipoSequenciaAbate();
-        e->abrirParametros();
-        e->lerUltimoCracha();
-        e->carregarPadroesUltimaClassificacao();
-        tela.idade = e->Q_Parametros.informarIdade();
-        gravacao = std::make_unique<GravacaoClassificacao>(*e, tela, tela);
-        rastreabilidade =
-            std::make_unique<RastreabilidadeGravacao>(*gravacao, *e, std::make_unique<EnvioEcoTrace>());
-        rastreabilidade->abrirTestaMetodo();
-        // The first step after a commit, then the hand-off's check.
-        gravacao->enviaRastreabilidade = [this, confere = gravacao->enviaRastreabilidade] {
-            comitou = true;
-            confere();
-        };
-        formato = IdentificationText::format(e->Q_Parametros.metodoIdentificaAnimalAbate());
-    }
-    ~Estacao() { Global_Library = nullptr; }
-
-    enum class Resultado { Salva, JaLida, Recusada };
-
-    // Reads one half's label and saves it at once, as the automatic mode does. A committed save
-    // stands even when the check after its commit lost the session (its message is kept).
-    Resultado ler(int carcaca, const QString& banda)
-    {
-        tela.mensagens.clear();
-        comitou = false;
-        const QString pacote = QString::number(kPrimeiroCracha + carcaca) +
-                               e->dataAbate().toString(QStringLiteral("ddMMyyyy")) + banda;
-        const ReaderPacket lido = ReaderPacket::decide(pacote, formato, e->dataAbate());
-        tela.cracha = lido.kept;
-        e->vBanda = lido.fields.banda;
-        try {
-            if (!e->AbreRegistroAbate(IdentificationText::lookupKey(lido.fields.badge, formato), e->vBanda))
-                return Resultado::JaLida;
-        } catch (const AppError& erro) {
-            // The screen shows a failed lookup's text.
-            tela.mensagens << erro.message();
-            return Resultado::Recusada;
-        }
-        e->registro.editar();
-        gravacao->B_GravaClick();
-        return comitou ? Resultado::Salva : Resultado::Recusada;
-    }
-};
 
 QString servidores(const QList<int>& portas)
 {
@@ -321,7 +223,8 @@ private Q_SLOTS:
         // Every reconnect that fails during the outage is logged as a warning: expected here.
         QLoggingCategory::setFilterRules(QStringLiteral("kolma.data.warning=false"));
         const auto regras = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
-        Estacao estacao(servidores({primario->port(), espera->port()}));
+        EstacaoSemTela estacao(servidores({primario->port(), espera->port()}), QStringLiteral("operador"),
+                               qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
         Connection& c = estacao.library.DBXConnection;
         QCOMPARE(Query(c, QStringLiteral("SELECT inet_server_port()")).scalar().toInt(), primario->port());
 
@@ -368,8 +271,9 @@ private Q_SLOTS:
                 for (;;) {
                     QVERIFY2(prazo.elapsed() < 90000, "the station did not go on after the failover");
                     const bool antes = promovido.load();
-                    const Estacao::Resultado r = estacao.ler(k, banda);
-                    if (r == Estacao::Resultado::Salva) {
+                    const EstacaoSemTela::Resultado r =
+                        estacao.ler(QString::number(kPrimeiroCracha + k), banda);
+                    if (r == EstacaoSemTela::Resultado::Salva) {
                         // After the commit only the hand-off's check speaks, when the session
                         // was lost right after it, and says the half was saved.
                         for (const QString& m : std::as_const(estacao.tela.mensagens))
@@ -396,7 +300,7 @@ private Q_SLOTS:
                     // Already classified: only a save whose commit went unanswered may stand after
                     // a refusal, and the station said it could not tell (the reads refused during
                     // the outage came after).
-                    if (r == Estacao::Resultado::JaLida) {
+                    if (r == EstacaoSemTela::Resultado::JaLida) {
                         QVERIFY2(recusasDaBanda.contains(
                                      GravacaoClassificacao::mensagemConexaoPerdidaNaConfirmacao()),
                                  qPrintable(recusasDaBanda.join(QLatin1String(" | "))));

@@ -142,6 +142,21 @@ private Q_SLOTS:
         QTest::newRow("plant database") << QString(kData + QLatin1String("/kolma/db/create-plant.sh"));
         QTest::newRow("plant upgrade") << QString(kData + QLatin1String("/kolma/db/upgrade-plant.sh"));
         QTest::newRow("versioned changes") << QString(kData + QLatin1String("/kolma/db/sqitch/sqitch.plan"));
+        QTest::newRow("plant backup") << QString(kData + QLatin1String("/kolma/db/backup-plant.sh"));
+        QTest::newRow("plant restore") << QString(kData + QLatin1String("/kolma/db/restore-plant.sh"));
+        QTest::newRow("menu icon") << QString(
+            kData + QLatin1String("/icons/hicolor/scalable/apps/kolma-station.svg"));
+        QTest::newRow("launcher manual") << QString(kData + QLatin1String("/man/man1/kolma-station.1.gz"));
+        QTest::newRow("encoder manual") << QString(kData + QLatin1String("/man/man1/kolma-grf-encode.1.gz"));
+        for (const char* package : {"kolma-station", "kolma-plant-db"}) {
+            for (const char* file : {"copyright", "changelog.gz", "README.md"}) {
+                const QString path =
+                    kData + QStringLiteral("/doc/%1/%2").arg(QLatin1String(package), QLatin1String(file));
+                QTest::newRow(qPrintable(path)) << path;
+            }
+        }
+        QTest::newRow("backup timer example")
+            << QString(kData + QLatin1String("/doc/kolma-plant-db/examples/kolma-plant-backup.timer"));
     }
     void packagesHoldTheStationAndTheDatabaseScripts()
     {
@@ -156,14 +171,96 @@ private Q_SLOTS:
         const Run fields =
             runTool(QStringLiteral("dpkg-deb"),
                     {QStringLiteral("-f"), QDir(packages).filePath(deb), QStringLiteral("Depends")});
-        for (const char* package : {"libqt6widgets6", "libqt6sql6-psql", "libqt6serialport6",
-                                    "qt6-qpa-plugins", "libpq5", "libcrypt1"})
+        for (const char* package :
+             {"libqt6widgets6", "libqt6sql6-psql", "libqt6serialport6", "qt6-qpa-plugins", "qt6-wayland",
+              "libxcb1", "libpq5", "libcrypt1", "adduser"})
             QVERIFY2(fields.out.contains(QLatin1String(package)), qPrintable(fields.out));
+        // The group of the role password file.
+        const Run postinst =
+            runTool(QStringLiteral("dpkg-deb"),
+                    {QStringLiteral("--info"), QDir(packages).filePath(deb), QStringLiteral("postinst")});
+        QVERIFY2(postinst.out.contains(QStringLiteral("addgroup --system kolma")), qPrintable(postinst.out));
         // The plant's edits under /etc survive upgrades.
         const Run conffiles =
             runTool(QStringLiteral("dpkg-deb"),
                     {QStringLiteral("--info"), QDir(packages).filePath(deb), QStringLiteral("conffiles")});
         QVERIFY2(conffiles.out.contains(kEtc + QStringLiteral("/station.ini")), qPrintable(conffiles.out));
+    }
+
+    // Debian's own check of both packages finds no error and no warning.
+    void lintianFindsNothing()
+    {
+        const QString packages = work.filePath(QStringLiteral("packages"));
+        QStringList arguments{QStringLiteral("--fail-on"), QStringLiteral("error,warning"),
+                              QStringLiteral("--tag-display-limit"), QStringLiteral("0")};
+        for (const QString& deb : QDir(packages).entryList({QStringLiteral("*.deb")}, QDir::Files))
+            arguments << QDir(packages).filePath(deb);
+        const Run lintian = runTool(QStringLiteral("lintian"), arguments);
+        QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.out + lintian.err));
+    }
+
+    // The installed READMEs name the installed paths, never the source tree's, and the menu
+    // entry's icon is installed.
+    void installedDocumentationNamesInstalledPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("station README") << QString(kData + QLatin1String("/doc/kolma-station/README.md"))
+                                        << QString(kData + QLatin1String("/kolma/db/standby.sh"));
+        QTest::newRow("plant database README")
+            << QString(kData + QLatin1String("/doc/kolma-plant-db/README.md"))
+            << QString(kData + QLatin1String("/kolma/db/upgrade-plant.sh"));
+    }
+    void installedDocumentationNamesInstalledPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, names);
+        QFile file(root + path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(names), qPrintable(names));
+        static const QRegularExpression sourcePath(QStringLiteral("(^|[ `(])db/|build/bin/"),
+                                                   QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch found = sourcePath.match(text);
+        QVERIFY2(!found.hasMatch(), qPrintable(text.mid(found.capturedStart() - 60, 120)));
+        QFile entry(root + kData + QStringLiteral("/applications/kolma-station.desktop"));
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QVERIFY(entry.readAll().contains("\nIcon=kolma-station\n"));
+    }
+
+    // The graphics encoder as a plant runs it: its help and version, and a picture encoded with
+    // nothing on standard error (no window system, no runtime folder needed).
+    void graphicsEncoderManners_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("text"); // how standard output, or error on a failure, starts
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: kolma-grf-encode IMAGE";
+        QTest::newRow("version") << QStringList{"--version"} << 0 << "kolma-grf-encode 1.";
+        QTest::newRow("picture") << QStringList{qEnvironmentVariable("KOLMA_SOURCE_DIR") +
+                                                    "/share/labels/logo-kolma.png",
+                                                "LOGO.GRF"}
+                                 << 0 << "~DGE:LOGO.GRF,";
+        QTest::newRow("no arguments") << QStringList{} << 2 << "Usage: kolma-grf-encode IMAGE";
+    }
+    void graphicsEncoderManners()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, text);
+        QTemporaryDir home;
+        QProcessEnvironment env = stationEnvironment(home.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(root + kBin + QStringLiteral("/kolma-grf-encode"), arguments);
+        const Run result = run(process);
+        QCOMPARE(result.exitCode, exitCode);
+        // The usage goes to standard error when the arguments are wrong.
+        const QString written = exitCode == 0 ? result.out : result.err;
+        QVERIFY2(written.startsWith(text), qPrintable(written.left(200)));
+        if (exitCode == 0)
+            QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
     }
 
     // Nothing installed points into the build or the source folder.

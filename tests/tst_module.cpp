@@ -1,12 +1,15 @@
 // The library as the host sees it: loaded with dlopen and driven only through its exports.
+#include "platform/DisplayProbe.h"
 #include "support/ModalWatcher.h"
 #include "support/ScopedEnv.h"
 #include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -324,19 +327,38 @@ private Q_SLOTS:
         QTest::addColumn<QString>("display");  // DISPLAY; empty: unset
         QTest::addColumn<bool>("xServer");     // DISPLAY names an X server started here
         QTest::addColumn<QString>("problem");  // the first call's error; empty: none
+        QTest::addColumn<bool>("compositor");  // a Wayland compositor's socket answers
         int unused = 73;
         while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)) ||
                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(unused)))
             ++unused;
-        QTest::newRow("DISPLAY unset")
-            << QString() << QString() << false << QStringLiteral("a variável DISPLAY não está definida");
+        QTest::newRow("DISPLAY unset") << QString() << QString() << false
+                                       << QStringLiteral("a variável DISPLAY não está definida") << false;
         QTest::newRow("DISPLAY pointing nowhere")
             << QString() << QStringLiteral(":%1").arg(unused) << false
-            << QStringLiteral("o servidor gráfico de DISPLAY \":%1\" não respondeu").arg(unused);
-        QTest::newRow("no Wayland compositor")
-            << QStringLiteral("wayland") << QString() << false
-            << QStringLiteral("o compositor Wayland \"wayland-0\" não respondeu");
-        QTest::newRow("an X server that answers") << QString() << QString() << true << QString();
+            << QStringLiteral("o servidor gráfico de DISPLAY \":%1\" não respondeu").arg(unused) << false;
+        // Qt would end the host: a platform without its plugin, or whose plugin finds no device.
+        QTest::newRow("platform not installed")
+            << QStringLiteral("foo") << QString() << false
+            << QStringLiteral("a plataforma \"foo\" do Qt não está instalada (instaladas: ") << false;
+        if (DisplayProbe::platformPlugin(QStringLiteral("wayland")).isEmpty()) {
+            QTest::newRow("Wayland compositor answering, no Wayland plugin")
+                << QStringLiteral("wayland") << QString() << false
+                << QStringLiteral("a plataforma \"wayland\" do Qt não está instalada") << true;
+        } else {
+            QTest::newRow("no Wayland compositor")
+                << QStringLiteral("wayland") << QString() << false
+                << QStringLiteral("o compositor Wayland \"wayland-0\" não respondeu") << false;
+        }
+        if (QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("card*")}, QDir::System).isEmpty()) {
+            QTest::newRow("eglfs without a graphics card")
+                << QStringLiteral("eglfs") << QString() << false
+                << QStringLiteral("a plataforma eglfs não encontrou placa de vídeo") << false;
+        }
+        // The first entry of the list that can start is taken.
+        QTest::newRow("first entry missing, offscreen next")
+            << QStringLiteral("foo;offscreen") << QString() << false << QString() << false;
+        QTest::newRow("an X server that answers") << QString() << QString() << true << QString() << false;
     }
     void noDisplayFailsTheCallAndTheHostGoesOn()
     {
@@ -344,6 +366,7 @@ private Q_SLOTS:
         QFETCH(QString, display);
         QFETCH(bool, xServer);
         QFETCH(QString, problem);
+        QFETCH(bool, compositor);
         plant->exec(QStringLiteral("UPDATE kolma.config_kolma SET fuso_horario = NULL"));
         QProcess xvfb;
         const auto stopXvfb = qScopeGuard([&xvfb] {
@@ -364,7 +387,11 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"})
             env.remove(QString::fromLatin1(name));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // no compositor there
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path()); // a compositor there when asked
+        QLocalServer wayland;
+        if (compositor)
+            QVERIFY2(wayland.listen(runtime.filePath(QStringLiteral("wayland-0"))),
+                     qPrintable(wayland.errorString()));
         if (!platform.isEmpty())
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         if (!display.isEmpty())

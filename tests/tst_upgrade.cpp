@@ -305,7 +305,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("encontrada");
         QTest::addColumn<QString>("conselho");
         QTest::newRow("plant built before versioned changes")
-            << true << QString() << QStringLiteral("plant_baseline") << QStringLiteral("atualizar o banco");
+            << true << QString() << QStringLiteral("plant_baseline")
+            << QStringLiteral("atualizar o banco (" KOLMA_INSTALL_DATADIR "/kolma/db/upgrade-plant.sh)");
         QTest::newRow("plant upgraded by a newer tree")
             << false << QString::fromLatin1(kMudancaFutura) << QStringLiteral("mudanca_futura")
             << QStringLiteral("esta estação não conhece");

@@ -29,8 +29,8 @@ QString VersaoBanco::mensagem(const QString& encontrada)
     if (conhecidas().contains(encontrada))
         return QStringLiteral(
                    "O banco de dados da planta está na versão %1, anterior à versão %2 exigida por "
-                   "esta estação. Peça à TI da planta para atualizar o banco (db/upgrade-plant.sh).")
-            .arg(mostrada, exigida);
+                   "esta estação. Peça à TI da planta para atualizar o banco (%3).")
+            .arg(mostrada, exigida, QStringLiteral(KOLMA_UPGRADE_PLANT));
     return QStringLiteral(
                "O banco de dados da planta está na versão %1, que esta estação não conhece (ela exige "
                "a versão %2). Atualize a estação ou peça à TI da planta para verificar o banco.")

@@ -4,19 +4,41 @@
 // the name gives another device ("R:LOGO.GRF" for memory lost at the next power cycle).
 //
 //   kolma-grf-encode share/labels/logo-kolma.png LOGO.GRF > logo.grf
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
+#include <cstring>
+
+namespace {
+const char kUso[] = "Usage: kolma-grf-encode IMAGE [DEVICE:]NAME.GRF\n"
+                    "Encodes a picture as a label graphic download (~DG) for a ZPL printer and writes it\n"
+                    "to standard output: dark pixels print, transparent ones do not. The graphic goes to\n"
+                    "the printer's flash memory (E:) unless NAME gives another device (R:LOGO.GRF).\n"
+                    "\n"
+                    "Options:\n"
+                    "  --help       this text\n"
+                    "  --version    the version\n"
+                    "\n"
+                    "Exit codes: 0 written, 1 the picture cannot be read, 2 bad arguments.\n";
+} // namespace
 
 int main(int argc, char** argv)
 {
-    // No window is ever shown: the image codecs need only the application object.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("kolma-grf-encode " KOLMA_VERSION);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s IMAGE [DEVICE:]NAME.GRF\n", argv[0]);
+        std::fputs(kUso, stderr);
         return 2;
     }
+    // Pictures need no window system: image plugins are found through the application object
+    // alone, and no platform plugin is started.
+    QCoreApplication app(argc, argv);
     const QImage imagem = QImage(QString::fromLocal8Bit(argv[1])).convertToFormat(QImage::Format_ARGB32);
     if (imagem.isNull()) {
         std::fprintf(stderr, "kolma-grf-encode: cannot read %s\n", argv[1]);
