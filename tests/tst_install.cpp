@@ -142,6 +142,7 @@ private Q_SLOTS:
         QTest::newRow("plant database") << QString(kData + QLatin1String("/kolma/db/create-plant.sh"));
         QTest::newRow("plant upgrade") << QString(kData + QLatin1String("/kolma/db/upgrade-plant.sh"));
         QTest::newRow("versioned changes") << QString(kData + QLatin1String("/kolma/db/sqitch/sqitch.plan"));
+        QTest::newRow("plant administration") << QString(kBin + QLatin1String("/kolma-planta"));
     }
     void packagesHoldTheStationAndTheDatabaseScripts()
     {
@@ -164,6 +165,17 @@ private Q_SLOTS:
             runTool(QStringLiteral("dpkg-deb"),
                     {QStringLiteral("--info"), QDir(packages).filePath(deb), QStringLiteral("conffiles")});
         QVERIFY2(conffiles.out.contains(kEtc + QStringLiteral("/station.ini")), qPrintable(conffiles.out));
+    }
+
+    // The installed administration command finds its SQL and plan under share/kolma/db: on the
+    // demo plant nothing is missing for ESTACAO01.
+    void installedPlantCommandRuns()
+    {
+        const Run r = runTool(root + kBin + QStringLiteral("/kolma-planta"),
+                              {QStringLiteral("-d"), plant->databaseName(), QStringLiteral("pendencias"),
+                               QStringLiteral("1"), QStringLiteral("ESTACAO01")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("nada falta")), qPrintable(r.out));
     }
 
     // Nothing installed points into the build or the source folder.

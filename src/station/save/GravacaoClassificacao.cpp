@@ -3,11 +3,14 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
+#include "platform/Log.h"
 #include "station/input/IdentificationText.h"
 #include "station/save/RegrasGravacao.h"
 #include "station/save/VinculoPesagem.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "station/workstation/StationUi.h"
+
+#include <QElapsedTimer>
 
 namespace {
 const QString kIdRegistroAbate = QStringLiteral("ID_REGISTRO_ABATE");
@@ -129,6 +132,8 @@ QString GravacaoClassificacao::mensagemRegistroEmUso()
 
 void GravacaoClassificacao::B_GravaClick()
 {
+    QElapsedTimer tempo;
+    tempo.start();
     e.vErro = false;
     m_recusadoPorOutraEstacao = false;
     m_atualizarListas = false;
@@ -189,6 +194,11 @@ void GravacaoClassificacao::B_GravaClick()
                 m_tela.alerta(erro.message(), 12);
             }
         }
+        qCInfo(lcStation).noquote() << "gravado: crachá" << e.vCracha << "banda" << e.vBanda << "endereço"
+                                    << (m_tela.textoEndereco().isEmpty() ? QStringLiteral("-")
+                                                                         : m_tela.textoEndereco())
+                                    << "etiquetas" << (resumoEtiquetas ? resumoEtiquetas() : QString())
+                                    << "em" << tempo.elapsed() << "ms";
         if (m_tela.painelOcorrenciasVisivel())
             ocorrencias.limpar();
         // Read-only work the transaction did not need: after the labels, which the line waits for.

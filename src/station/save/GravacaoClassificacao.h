@@ -70,6 +70,7 @@ public:
     std::function<void()> enviaRastreabilidade;        // after a commit; AppError stops the rest
     std::function<void()> classificacaoAutomaticaIA;   // mode 2 of the automatic classification
     std::function<void(const QString& banda, const QString& cracha)> imprimeEtiquetas;
+    std::function<QString()> resumoEtiquetas; // the labels just printed, for the log
 
     // Set when the save found the half classified by another station (nothing of it stood).
     bool recusadoPorOutraEstacao() const { return m_recusadoPorOutraEstacao; }
