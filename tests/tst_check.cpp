@@ -189,7 +189,7 @@ private Q_SLOTS:
         }) << QStringLiteral("leitor (COM1)")
                                      << QStringLiteral("dialout");
         QTest::newRow("traceability login")
-            << Falha([](TestCheck& t) { t.ecotrace->modo(QStringLiteral("refuse-login")); })
+            << Falha([](TestCheck& t) { t.ecotrace->modo(QStringLiteral("login:refuse-login")); })
             << QStringLiteral("serviço ECOTRACE") << QStringLiteral("kolma-planta servico rastreabilidade");
         QTest::newRow("grading unreachable") << Falha([](TestCheck& t) {
             t.fixture.plant().exec(QStringLiteral("UPDATE kolma_mat.integracao_api SET url = "
@@ -220,7 +220,7 @@ private Q_SLOTS:
                 : QString();
         const QList<VerificacaoEstacao::Resultado> r = verificar(settings);
         qputenv("KOLMA_ROLE_PASSWORD", senhaPapel);
-        if (item == QLatin1String("versão do banco"))
+        if (item == QStringLiteral("versão do banco"))
             fixture.plant().exec(
                 QStringLiteral("ALTER FUNCTION kolma.versao_banco_fora() RENAME TO versao_banco"));
         const QString texto = VerificacaoEstacao::texto(r);

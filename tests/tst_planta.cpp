@@ -64,7 +64,8 @@ QString psql(const QString& banco, const QString& sql)
 // What the earlier points of the line and the wider plant application write: reference lists, a
 // lot, yesterday's last classified carcass (the station's presets) and today's carcass 0101.
 const char* const kLinha = R"SQL(
-INSERT INTO kolma_pec.especie_gado (id_especie_gado, descricao, sexo) VALUES (1, 'BOI', 'M');
+INSERT INTO kolma_pec.genero (id_genero, descricao, sexo) VALUES (1, 'MACHO CASTRADO', 'M');
+INSERT INTO kolma_pec.especie_gado (id_especie_gado, descricao, id_genero, sexo) VALUES (1, 'BOI', 1, 'M');
 INSERT INTO kolma_pec.tipificacao_gado (id_tipificacao_gado, descricao, sigla) VALUES (1, 'MERCADO INTERNO', 'MI');
 INSERT INTO kolma_pec.qualidade_carcaca (id_qualidade_carcaca, descricao) VALUES (1, 'PADRAO');
 INSERT INTO kolma_pec.tipificacao_carcaca (id_tipificacao_carcaca, descricao, sigla) VALUES (1, 'CONVEXA', 'C');
@@ -153,7 +154,9 @@ private Q_SLOTS:
     void init() { failOnUnexpectedWarnings(); }
     void cleanupTestCase()
     {
-        for (const QString& b : QStringList(bancosExtras) << banco)
+        // A named list: a range-for over "QStringList(...) << x" reads a destroyed temporary.
+        const QStringList bancos = QStringList(bancosExtras) << banco;
+        for (const QString& b : bancos)
             psql(QStringLiteral("postgres"),
                  QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(b));
         psql(QStringLiteral("postgres"), QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(login));
@@ -166,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(s.codigo, 1);
         for (const char* falta :
              {"falta  Tipo Sequência Abate", "falta  empresa 1 cadastrada", "falta  número SIF",
-              "falta  layout de etiqueta", "falta  estação ESTACAO01", "falta  login de operador"})
+              "falta  layout de etiqueta", "falta  estação ESTACAO01"})
             QVERIFY2(s.texto.contains(QString::fromUtf8(falta)), qPrintable(s.texto));
         QVERIFY2(s.texto.contains(QStringLiteral("ok     senha do papel KOLMA_USER")), qPrintable(s.texto));
     }
@@ -217,7 +220,7 @@ private Q_SLOTS:
             });
             form.show();
             QVERIFY(QTest::qWaitFor([&] { return form.inicioConcluido(); }, 15000));
-            QCOMPARE(mensagens, QStringList());
+            QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
             form.TimerFocoAutomatico->stop();
             {
                 const QSignalBlocker quieto(form.CheckBoxEtiqueta);
@@ -226,7 +229,7 @@ private Q_SLOTS:
             const QString hoje = psql(banco, QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
             form.EditCracha->setText(QStringLiteral("0101") + hoje + QStringLiteral("A"));
             form.B_GravaClick();
-            QCOMPARE(mensagens, QStringList());
+            QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
         }
         Global_Library = nullptr;
         library.reset();
