@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -227,16 +228,37 @@ private Q_SLOTS:
                 form.CheckBoxEtiqueta->setChecked(false);
             }
             const QString hoje = psql(banco, QStringLiteral("SELECT to_char(CURRENT_DATE, 'DDMMYYYY')"));
+            // Each save leaves one line in the station's log: half, address, labels and their ports.
+            QTest::ignoreMessage(QtInfoMsg,
+                                 QRegularExpression(QStringLiteral(
+                                     "^gravado: crachá 0101\\S* banda A endereço - etiquetas LPT1 peças "
+                                     "1,2,3 x1 em \\d+ ms$")));
             form.EditCracha->setText(QStringLiteral("0101") + hoje + QStringLiteral("A"));
             form.B_GravaClick();
             QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+
+            // A printer without its device: the operator is told, the log names the port and the
+            // label, and the half stays saved.
+            {
+                QSettings ini(pasta.filePath(QStringLiteral("station.ini")), QSettings::IniFormat);
+                ini.setValue(QStringLiteral("ports/LPT1"), QStringLiteral("/dev/kolma-nao-existe"));
+            }
+            QTest::ignoreMessage(
+                QtInfoMsg, QRegularExpression(
+                               QStringLiteral("^etiqueta não impressa: porta LPT1 crachá 0101 banda B - ")));
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral(
+                                                "^gravado: crachá 0101\\S* banda B .* etiquetas\\s+em ")));
+            form.EditCracha->setText(QStringLiteral("0101") + hoje + QStringLiteral("B"));
+            form.B_GravaClick();
+            QCOMPARE(mensagens.size(), 1);
         }
         Global_Library = nullptr;
         library.reset();
-        QCOMPARE(psql(banco, QStringLiteral("SELECT concat_ws('|', classificado, ultima_banda_classificada, "
-                                            "id_qualidade, id_tipificacao_carcaca, imprimiu) FROM "
-                                            "kolma_pec.registro_abate WHERE id_registro_abate = 2")),
-                 QStringLiteral("1|A|1|1|1"));
+        QCOMPARE(psql(banco, QStringLiteral(
+                                 "SELECT concat_ws('|', classificado, classificado_banda_b, "
+                                 "ultima_banda_classificada, id_qualidade, id_tipificacao_carcaca, imprimiu) "
+                                 "FROM kolma_pec.registro_abate WHERE id_registro_abate = 2")),
+                 QStringLiteral("1|1|B|1|1|1"));
         // The plant's default label, on the workstation's printer, with the inspection number.
         QFile etiquetas(impressora);
         QVERIFY(etiquetas.open(QIODevice::ReadOnly));
