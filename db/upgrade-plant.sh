@@ -129,3 +129,10 @@ if ! sqitch_ deploy; then
     exit 1
 fi
 echo "banco \"$DB\" atualizado para a versão $(psql_ -At -c "SELECT kolma.versao_banco()")"
+# What the new version asks of plant IT: companies whose labels would print without their
+# inspection number.
+sem_sif=$(psql_ -At -c "SELECT string_agg(codigo_empresa::text, ' ' ORDER BY codigo_empresa)
+                          FROM kolma_fis.empresa WHERE numero_sif IS NULL") || sem_sif=""
+for empresa in $sem_sif; do
+    echo "empresa $empresa sem número SIF: kolma-planta -d $DB sif $empresa NUMERO"
+done

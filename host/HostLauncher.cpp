@@ -15,7 +15,31 @@ using SetEmpresaFn = void (*)(double);
 using ExStationFn = void (*)(std::intptr_t, std::uint8_t);
 using LibExitFn = void (*)();
 using LastErrorFn = const char* (*)();
+using CheckFn = const char* (*)(const char*, int*);
 } // namespace
+
+int HostLauncher::check()
+{
+    if (!m_library.load()) {
+        QTextStream(stderr) << "kolma-station: cannot load " << m_options.libraryPath << ": "
+                            << m_library.errorString() << Qt::endl;
+        return ExitNoLibrary;
+    }
+    const auto verificar = reinterpret_cast<CheckFn>(m_library.resolve("KolmaVerificarEstacao"));
+    const auto lastError = reinterpret_cast<LastErrorFn>(m_library.resolve("KolmaLastError"));
+    if (!verificar || !lastError) {
+        QTextStream(stderr) << "kolma-station: " << m_options.libraryPath << " has no station check"
+                            << Qt::endl;
+        return ExitNoLibrary;
+    }
+    int falhas = 0;
+    const QByteArray settings = m_options.settingsText.toLocal8Bit();
+    QTextStream(stdout) << QString::fromUtf8(verificar(settings.constData(), &falhas)) << Qt::flush;
+    const QString error = QString::fromUtf8(lastError());
+    if (!error.isEmpty())
+        QTextStream(stderr) << "kolma-station: " << error << Qt::endl;
+    return falhas == 0 && error.isEmpty() ? ExitOk : ExitStationError;
+}
 
 HostLauncher::HostLauncher(Options options) : m_options(std::move(options)), m_library(m_options.libraryPath)
 {

@@ -31,6 +31,9 @@ public:
     explicit HostLauncher(Options options);
     // Returns the process exit code.
     int run();
+    // The library's checks of what the station needs, printed one a line, without opening it:
+    // 0 when all pass, 1 when one fails, 3 without a library that checks.
+    int check();
 
     // Closes the open station (dialogs on top of it first) so that run() goes on to LibExit;
     // before the station opens, keeps it from opening. run() then ends with 128 + the signal.

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextStream>
 #include <cstdlib>
+#include <memory>
 
 #ifndef KOLMA_LIBRARY_FROM_BIN
 #define KOLMA_LIBRARY_FROM_BIN "../lib"
@@ -78,6 +79,7 @@ const char kExitCodes[] =
     "  3    the station library was not found or is not a station library\n"
     "  4    no display (set QT_QPA_PLATFORM=offscreen to run without one; in a Wayland\n"
     "       session without Qt's Wayland plugin QT_QPA_PLATFORM=xcb runs it on XWayland)\n"
+    "  --check: 0 every check passed, 1 one failed, 3 no station library\n"
     "  128+N  closed in order on signal N (130: SIGINT, 143: SIGTERM)\n";
 
 // A display that cannot be opened ends Qt's start with a fatal message and an abort: say what
@@ -136,6 +138,11 @@ int main(int argc, char* argv[])
                                         QStringLiteral("code"));
     const QCommandLineOption modeless(QStringLiteral("modeless"),
                                       QStringLiteral("Open the station without waiting."));
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Check what the station needs (server, role password, plant version, workstation, "
+                       "printers, reader, services, hand-offs) without opening it or a display: one line "
+                       "each; exit 0 only when all pass."));
     const QCommandLineOption screenshot(
         QStringLiteral("screenshot"),
         QStringLiteral("Capture the station into this PNG file, then close it."), QStringLiteral("file"));
@@ -149,7 +156,7 @@ int main(int argc, char* argv[])
     QCommandLineOption display(QStringLiteral("display"), QStringLiteral("X display."),
                                QStringLiteral("name"));
     display.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({library, settings, server, user, passwordFile, company, setCompany, modeless,
+    parser.addOptions({library, settings, server, user, passwordFile, company, setCompany, modeless, check,
                        screenshot, delay, platform, display});
 
     QStringList arguments;
@@ -184,17 +191,24 @@ int main(int argc, char* argv[])
     }
 
     // An invisible station is never started by accident: running without a display is asked for.
+    // The check opens no window and needs none.
+    const bool checking = parser.isSet(check);
     const bool platformAsked = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || parser.isSet(platform);
-    if (!platformAsked && qEnvironmentVariableIsEmpty("DISPLAY") &&
+    if (!checking && !platformAsked && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && !parser.isSet(display)) {
         QTextStream(stderr) << "kolma-station: no display (DISPLAY and WAYLAND_DISPLAY are not set); set "
                                "QT_QPA_PLATFORM=offscreen to run without one"
                             << Qt::endl;
         return HostLauncher::ExitNoDisplay;
     }
-    previousHandler = qInstallMessageHandler(displayStartHandler);
-    QApplication app(argc, argv);
-    qInstallMessageHandler(previousHandler);
+    std::unique_ptr<QCoreApplication> app;
+    if (checking) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        previousHandler = qInstallMessageHandler(displayStartHandler);
+        app = std::make_unique<QApplication>(argc, argv);
+        qInstallMessageHandler(previousHandler);
+    }
 
     QStringList lines;
     if (parser.isSet(settings)) {
@@ -240,6 +254,8 @@ int main(int argc, char* argv[])
     options.settingsText = (flagLines + lines).join(QStringLiteral("\r\n"));
     options.company = parser.value(setCompany);
     options.modal = !parser.isSet(modeless);
+    if (checking)
+        return HostLauncher(options).check();
     options.screenshotPath = parser.value(screenshot);
     options.screenshotDelayMs = delayMs;
     options.headless = QApplication::platformName() == QLatin1String("offscreen") ||
@@ -248,7 +264,7 @@ int main(int argc, char* argv[])
         options.screenshotPath = QStringLiteral("station-screenshot.png");
     HostLauncher launcher(options);
     TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &app,
+    QObject::connect(&terminationSignals, &TerminationSignals::received, app.get(),
                      [&launcher](int signalNumber) { launcher.stop(signalNumber); });
     return launcher.run();
 }

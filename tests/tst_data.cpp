@@ -109,6 +109,15 @@ private Q_SLOTS:
         QCOMPARE(EmpresaAtual(session()), 7);
     }
 
+    // The server's warnings reach the station's log under kolma.data, not libpq's bare standard error.
+    void serverNoticesGoToTheLog()
+    {
+        connect(QStringLiteral("1"));
+        QTest::ignoreMessage(QtInfoMsg, "server WARNING aviso do servidor à estação");
+        Query(session(), QStringLiteral("DO $$ BEGIN RAISE WARNING 'aviso do servidor à estação'; END $$"))
+            .exec();
+    }
+
     void wrongRolePasswordRefusesConnection()
     {
         const QByteArray saved = qgetenv("KOLMA_ROLE_PASSWORD");

@@ -157,6 +157,7 @@ private Q_SLOTS:
         }
         QTest::newRow("backup timer example")
             << QString(kData + QLatin1String("/doc/kolma-plant-db/examples/kolma-plant-backup.timer"));
+        QTest::newRow("plant administration") << QString(kBin + QLatin1String("/kolma-planta"));
     }
     void packagesHoldTheStationAndTheDatabaseScripts()
     {
@@ -261,6 +262,17 @@ private Q_SLOTS:
         QVERIFY2(written.startsWith(text), qPrintable(written.left(200)));
         if (exitCode == 0)
             QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    }
+
+    // The installed administration command finds its SQL and plan under share/kolma/db: on the
+    // demo plant nothing is missing for ESTACAO01.
+    void installedPlantCommandRuns()
+    {
+        const Run r = runTool(root + kBin + QStringLiteral("/kolma-planta"),
+                              {QStringLiteral("-d"), plant->databaseName(), QStringLiteral("pendencias"),
+                               QStringLiteral("1"), QStringLiteral("ESTACAO01")});
+        QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("nada falta")), qPrintable(r.out));
     }
 
     // Nothing installed points into the build or the source folder.

@@ -432,6 +432,10 @@ private Q_SLOTS:
         QVERIFY2(s.texto.contains(QStringLiteral("registrada a versão plant_baseline")), qPrintable(s.texto));
         QVERIFY2(s.texto.contains(QStringLiteral("atualizado para a versão %1").arg(VersaoBanco::exigida())),
                  qPrintable(s.texto));
+        // The inspection number the upgrade added is empty: plant IT is told how to enter it.
+        QVERIFY2(s.texto.contains(
+                     QStringLiteral("empresa 1 sem número SIF: kolma-planta -d %1 sif 1 NUMERO").arg(banco)),
+                 qPrintable(s.texto));
         // Every object a new plant has, as a new plant has it; every row still there, unchanged.
         QCOMPARE(objetos(banco), objetosNovos);
         const QMap<QString, QString> depois = linhas(banco, fixture);

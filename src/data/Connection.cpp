@@ -78,6 +78,15 @@ QString addressOf(PGconn* conn)
     return host + QLatin1Char(':') + QString::fromUtf8(PQport(conn));
 }
 
+// The server's notices and warnings (a session ended by a failover, a deprecation) go to the
+// station's log under kolma.data instead of libpq's bare standard error.
+void noticeToLog(void*, const PGresult* result)
+{
+    const char* severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const QString text = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+    qCInfo(lcData).noquote() << "server" << (severity ? severity : "NOTICE") << text;
+}
+
 // The keywords and values of a connection string, parsed by libpq itself (key=value with quotes,
 // or a URI). The text is never echoed: it may hold a password.
 QList<QPair<QString, QString>> parseConnInfo(const QString& text)
@@ -202,6 +211,8 @@ void Connection::openSession(bool probeReadOnly)
         throw DbError(text.isEmpty() ? QStringLiteral("Não foi possível conectar ao banco de dados.") : text,
                       DbError::Kind::Connection);
     }
+    if (PGconn* conn = handleOf(m_db))
+        PQsetNoticeReceiver(conn, noticeToLog, nullptr);
     // A standby takes the login and every read, and would refuse the first save.
     if (serverIsReadOnly()) {
         const QString address = serverAddress();

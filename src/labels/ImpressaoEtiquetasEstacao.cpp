@@ -5,6 +5,8 @@
 #include "platform/PrinterPorts.h"
 #include "station/workstation/ParametrosClassificacao.h"
 
+#include <utility>
+
 ImpressaoEtiquetasEstacao::ImpressaoEtiquetasEstacao(Connection& conexao)
     : m_conexao(conexao), m_portas(std::make_unique<PrinterPorts>())
 {
@@ -88,12 +90,19 @@ void ImpressaoEtiquetasEstacao::ValidarLayoutEtiqueta(const ParametrosClassifica
 void ImpressaoEtiquetasEstacao::imprimirAposGravacao(const ParametrosClassificacao& p, const QString& banda,
                                                      const QString& cracha)
 {
+    m_resumo.clear();
     try {
         ValidarLayoutEtiqueta(p);
     } catch (const SilentAbort&) {
         return;
     }
     imprimir(cracha, false, QString(), banda, false);
+    m_resumo = m_job->resumo();
+}
+
+QString ImpressaoEtiquetasEstacao::tomarResumoGravacao()
+{
+    return std::exchange(m_resumo, QString());
 }
 
 void ImpressaoEtiquetasEstacao::UltimaEtiqueta(const ParametrosClassificacao& p, const QString& cracha,

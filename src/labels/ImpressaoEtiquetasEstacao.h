@@ -40,6 +40,8 @@ public:
     // The labels of the half just saved, on every printer of the plan. A failed layout check
     // ends it quietly; a failing job throws AppError for the save to show. The save stands.
     void imprimirAposGravacao(const ParametrosClassificacao& p, const QString& banda, const QString& cracha);
+    // The ports and pieces the last save's labels went to, once, for its log line (empty: none).
+    QString tomarResumoGravacao();
 
     // The last label again: one copy of the station's last badge and half on the port (empty: every
     // printer of the plan in force), registered as a second copy. The plan is not rebuilt.
@@ -58,4 +60,5 @@ private:
     Connection& m_conexao;
     std::unique_ptr<PrinterPorts> m_portas;
     std::unique_ptr<TImprimeEtqClass> m_job;
+    QString m_resumo;
 };

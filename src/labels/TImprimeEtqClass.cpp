@@ -7,6 +7,7 @@
 #include "labels/ProgressoEtiquetas.h"
 #include "labels/SaidaImpressora.h"
 #include "labels/TParametrosEtiquetaList.h"
+#include "platform/Log.h"
 
 #include <QThread>
 
@@ -127,6 +128,7 @@ void TImprimeEtqClass::imprimirEtiquetas(ProgressoEtiquetas* pProgresso, const Q
     }
     const QString banda = pBanda.trimmed().isEmpty() ? QStringLiteral("AB") : pBanda;
     const int empresa = EmpresaAtual(m_conexao);
+    m_resumo.clear();
 
     for (const TLayoutEtq& entrada : std::as_const(Config)) {
         if (entrada.Porta.isEmpty() || (!pPorta.isEmpty() && entrada.Porta != pPorta))
@@ -139,12 +141,23 @@ void TImprimeEtqClass::imprimirEtiquetas(ProgressoEtiquetas* pProgresso, const Q
                                {QStringLiteral("EMPRESA"), empresa}};
         if (SqlText(wrapper).parameterNames().contains(kBanda))
             parametros.insert(kBanda, banda);
-        if (template_) {
-            exigirParametros(wrapper);
-            ImprimirEtiquetaTemplate(pProgresso, parametros, entrada.Porta, wrapper, IDLayout);
-            continue;
+        try {
+            if (template_) {
+                exigirParametros(wrapper);
+                ImprimirEtiquetaTemplate(pProgresso, parametros, entrada.Porta, wrapper, IDLayout);
+            } else {
+                imprimirLayoutCampos(pProgresso, entrada, wrapper, parametros, copias);
+            }
+        } catch (const std::exception& falha) {
+            // The operator is told; the log keeps which printer and label it was.
+            qCInfo(lcPrinter).noquote()
+                << "etiqueta não impressa: porta" << entrada.Porta << "crachá" << pCodigoBarras.trimmed()
+                << "banda" << banda << "-" << QString::fromUtf8(falha.what());
+            throw;
         }
-        imprimirLayoutCampos(pProgresso, entrada, wrapper, parametros, copias);
+        m_resumo += (m_resumo.isEmpty() ? QString() : QStringLiteral("; ")) + entrada.Porta +
+                    QStringLiteral(" peças ") + entrada.Pecas + QStringLiteral(" x") +
+                    QString::number(copias);
     }
 
     if (ExecRegistraImpressao)

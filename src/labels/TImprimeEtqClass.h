@@ -53,11 +53,14 @@ public:
 
     // The label statement of the last field-layout printer (emptied after each printer).
     const QString& tempSql() const { return FTempSQL; }
+    // What the last job printed, for the log: "LPT1 peças 1,2,3 x1; LPT2 …" (empty: nothing).
+    const QString& resumo() const { return m_resumo; }
 
 private:
     void imprimirLayoutCampos(ProgressoEtiquetas* pProgresso, const TLayoutEtq& entrada,
                               const QString& wrapper, const QVariantMap& parametros, int copias);
     static void exigirParametros(const QString& sql);
+    QString m_resumo;
     void vincular(Query& q, const QVariantMap& parametros);
 
     Connection& m_conexao;

@@ -2,8 +2,10 @@
 
 #include "data/AppError.h"
 #include "module/StationModule.h"
+#include "station/workstation/VerificacaoEstacao.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <exception>
 
 namespace {
@@ -58,4 +60,25 @@ KOLMA_EXPORT const char* KolmaLastError()
 KOLMA_EXPORT void KolmaSetErrorHandler(KolmaErrorHandler handler)
 {
     errorHandler = handler;
+}
+
+KOLMA_EXPORT const char* KolmaVerificarEstacao(const char* settings, int* falhas)
+{
+    static QByteArray relatorio;
+    relatorio.clear();
+    int falharam = 0;
+    guarded([&] {
+        if (!QCoreApplication::instance())
+            throw AppError(QStringLiteral("A verificação precisa do objeto de aplicação do Qt do programa."));
+        const QList<VerificacaoEstacao::Resultado> r =
+            VerificacaoEstacao(QString::fromLocal8Bit(settings ? settings : "")).executar();
+        for (const VerificacaoEstacao::Resultado& x : r)
+            falharam += x.ok ? 0 : 1;
+        relatorio = VerificacaoEstacao::texto(r).toUtf8();
+    });
+    if (!lastError.isEmpty())
+        falharam = 1;
+    if (falhas)
+        *falhas = falharam;
+    return relatorio.constData();
 }

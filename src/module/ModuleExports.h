@@ -15,3 +15,8 @@ KOLMA_EXPORT void LibExit();
 // Message of the last call's failure in UTF-8, or empty text when it succeeded.
 KOLMA_EXPORT const char* KolmaLastError();
 KOLMA_EXPORT void KolmaSetErrorHandler(KolmaErrorHandler handler);
+// Checks what the station needs without opening it and without a display, as the station would
+// connect with these settings: one line a check in UTF-8 ("ok" or "falha", what, and the fix),
+// valid until the next call. *falhas gets the number of failed checks. Needs the host's Qt
+// application object (a QCoreApplication does); without one the call fails (KolmaLastError).
+KOLMA_EXPORT const char* KolmaVerificarEstacao(const char* settings, int* falhas);

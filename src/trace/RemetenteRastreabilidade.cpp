@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Global_Library.h"
+#include "platform/Log.h"
 #include "trace/FilaRastreabilidade.h"
 
 #include <QAtomicInteger>
@@ -153,5 +154,10 @@ RemetenteRastreabilidade::Passo RemetenteRastreabilidade::enviarUm()
         trava.rollback();
         throw;
     }
+    qCInfo(lcTrace).noquote()
+        << "envio" << envio->id << "registro" << envio->idRegistroAbate << "banda" << envio->nrBanda
+        << (r.resultado == EnvioRastreabilidade::Resultado::Enviado
+                ? QStringLiteral("enviado")
+                : QStringLiteral("aguarda nova tentativa %1: %2").arg(envio->tentativas + 1).arg(r.falha));
     return r.resultado == EnvioRastreabilidade::Resultado::Enviado ? Passo::Enviado : Passo::NaoEnviado;
 }

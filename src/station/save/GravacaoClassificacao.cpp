@@ -3,6 +3,7 @@
 #include "data/Connection.h"
 #include "data/Query.h"
 #include "data/Rotinas7.h"
+#include "platform/Log.h"
 #include "station/input/IdentificationText.h"
 #include "station/save/RegrasGravacao.h"
 #include "station/save/VinculoPesagem.h"
@@ -102,6 +103,8 @@ QString GravacaoClassificacao::mensagemRegistroEmUso()
 
 void GravacaoClassificacao::B_GravaClick()
 {
+    QElapsedTimer tempo;
+    tempo.start();
     e.vErro = false;
     m_recusadoPorOutraEstacao = false;
     m_atualizarListas = false;
@@ -157,7 +160,7 @@ void GravacaoClassificacao::B_GravaClick()
     }
 
     if (e.vConfirmaTransacao) {
-        aposConfirmar();
+        aposConfirmar(tempo);
     } else {
         if (m_recusa)
             m_recusa();
@@ -221,7 +224,7 @@ void GravacaoClassificacao::mostrarAvisos()
 // The half is saved: whatever fails from here (the hand-off's check, the chamber panel, the
 // lists, a session lost on the way) is told with that, and the labels and the reset still
 // follow. Each step that needs the database opens a new session when the last one was lost.
-void GravacaoClassificacao::aposConfirmar()
+void GravacaoClassificacao::aposConfirmar(const QElapsedTimer& tempo)
 {
     QStringList naoFeito;
     if (enviaRastreabilidade) {
@@ -251,6 +254,11 @@ void GravacaoClassificacao::aposConfirmar()
             falhaImpressao = erro.message();
         }
     }
+    qCInfo(lcStation).noquote() << "gravado: crachá" << e.vCracha << "banda" << e.vBanda << "endereço"
+                                << (m_tela.textoEndereco().isEmpty() ? QStringLiteral("-")
+                                                                     : m_tela.textoEndereco())
+                                << "etiquetas" << (resumoEtiquetas ? resumoEtiquetas() : QString())
+                                << "em" << tempo.elapsed() << "ms";
     if (m_tela.painelOcorrenciasVisivel())
         ocorrencias.limpar();
     // Read-only work the transaction did not need: after the labels, which the line waits for.

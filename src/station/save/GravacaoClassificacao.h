@@ -3,6 +3,7 @@
 #include "data/CachedDataSet.h"
 #include "station/save/OcorrenciasPendentes.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -80,6 +81,7 @@ public:
     std::function<void()> enviaRastreabilidade;        // after a commit; an AppError is told
     std::function<void()> classificacaoAutomaticaIA;   // mode 2 of the automatic classification
     std::function<void(const QString& banda, const QString& cracha)> imprimeEtiquetas;
+    std::function<QString()> resumoEtiquetas; // the labels just printed, for the log
 
     // A notice of a step inside the transaction, shown once it has ended.
     void avisarAposTransacao(std::function<void()> aviso);
@@ -109,7 +111,7 @@ private:
     QString transacao();
     QString confirmar();
     void mostrarAvisos();
-    void aposConfirmar();
+    void aposConfirmar(const QElapsedTimer& tempo);
     [[noreturn]] void recusar(Recusa mostrar);
     void cancelar();
     static QString textoFalha(const AppError& erro);

@@ -103,6 +103,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     m_gravacao->imprimeEtiquetas = [this](const QString& banda, const QString& cracha) {
         m_etiquetas->imprimirAposGravacao(m_estacao->Q_Parametros, banda, cracha);
     };
+    m_gravacao->resumoEtiquetas = [this] { return m_etiquetas->tomarResumoGravacao(); };
     // The printing buttons (also reached by Alt+Ú, Alt+B, Alt+V and the reader's codes).
     auto* acoes = new AcoesEtiquetasEstacao(this, *m_estacao, *m_etiquetas);
     acoes->setObjectName(QStringLiteral("AcoesEtiquetas"));
