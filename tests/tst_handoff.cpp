@@ -6,6 +6,7 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
+#include "station/save/GravacaoClassificacao.h"
 #include "station/save/RastreabilidadeGravacao.h"
 #include "station/screen/RastreabilidadeEstacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
@@ -396,24 +397,26 @@ private Q_SLOTS:
         QCOMPARE(fila(), QString());
     }
 
-    void checkFailureAfterCommitStopsTheSequence()
+    void checkFailureAfterCommitIsToldWithTheSave()
     {
         // A configuration failure found right after the commit: the save stands and keeps its
-        // requests, the operator is told, and no label is printed.
+        // requests, the operator is told the half was saved and what failed, the labels print and
+        // the screen is ready for the next badge.
         servico->falhaConferencia =
             QStringLiteral("EnviaClassificacaoAbate , Recurso não encontrado/não cadastrado");
         servico->foraDoAr = true;
         auto form = tela(1);
         auto watcher = observar();
         gravar(*form, QStringLiteral("0109{hoje}B"));
-        QCOMPARE(mensagens, QStringList{servico->falhaConferencia});
-        QCOMPARE(etiquetas, 0);
+        QCOMPARE(mensagens, QStringList{GravacaoClassificacao::mensagemGravadaSem(
+                                {QStringLiteral("envio à rastreabilidade não conferido (") +
+                                 servico->falhaConferencia + QLatin1Char(')')})});
+        QCOMPARE(etiquetas, 1);
         QCOMPARE(consulta(QStringLiteral("SELECT classificado_banda_b FROM kolma_pec.registro_abate "
                                          "WHERE id_registro_abate = 9")),
                  QStringLiteral("1"));
         QCOMPARE(pendentesNaFila(), 2);
-        // No reset: the badge is still in the field.
-        QVERIFY(!form->EditCracha->text().isEmpty());
+        QCOMPARE(form->EditCracha->text(), QString());
     }
 
     void reversedBeforeSentIsNotSent()
@@ -636,7 +639,7 @@ private Q_SLOTS:
                                     "ON l.id_lote_abate = r.id_lote_abate WHERE r.id_registro_abate = 10")));
     }
 
-    void portWithAPathStopsTheSequenceAfterTheCommit()
+    void portWithAPathIsToldAfterTheCommit()
     {
         servicoReal = true;
         fixture.plant().exec(
@@ -645,8 +648,11 @@ private Q_SLOTS:
         auto form = tela(1);
         auto watcher = observar();
         gravar(*form, QStringLiteral("0109{hoje}B"));
-        QCOMPARE(mensagens, QStringList{EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api"))});
-        QCOMPARE(etiquetas, 0);
+        QCOMPARE(mensagens,
+                 QStringList{GravacaoClassificacao::mensagemGravadaSem(
+                     {QStringLiteral("envio à rastreabilidade não conferido (") +
+                      EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api")) + QLatin1Char(')')})});
+        QCOMPARE(etiquetas, 1);
         QCOMPARE(consulta(QStringLiteral("SELECT classificado_banda_b FROM kolma_pec.registro_abate "
                                          "WHERE id_registro_abate = 9")),
                  QStringLiteral("1"));
