@@ -5,8 +5,7 @@
 #include <exception>
 
 // A label printer's output: a device or file, a network printer (tcp://host:port) or the printing
-// service. Every call
-// returns or fails within its time limit, so the line never waits on a printer.
+// service. Every call returns or fails within its time limit, so the line never waits on a printer.
 class PrinterPort {
 public:
     // Where a port failed: finding what the name stands for, opening it, writing, closing.

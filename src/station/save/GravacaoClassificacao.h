@@ -56,7 +56,7 @@ public:
     // reads it); empty: accepted.
     using Recusa = std::function<void()>;
 
-    // --- Seams for later steps; empty ones are skipped -----------------------------------
+    // --- Seams other parts fill; empty ones are skipped -----------------------------------
     std::function<bool()> validaEnderecos;          // reading check 11: false stops the save
     std::function<QVariant()> enderecoEscolhido;    // the key of the address chosen, null when none
     std::function<Recusa()> validaPosicaoEndereco;  // record validation 2: a refusal cancels

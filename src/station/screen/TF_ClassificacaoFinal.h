@@ -78,7 +78,7 @@ public:
     void AtualizaListasClassificacao();
     void ConfigurarPaineis();
     void ConfigurarModoEntrada();
-    // Steps that later work fills; each is called at its place already.
+    // The start-up's and the save's steps, each called at its place.
     void AbrirLeitor();                  // reader port (start-up)
     void B_GravaClick();                 // save and print
     void ConfigurarImpressaoEtiquetas(); // label printing plan

@@ -115,7 +115,7 @@ public:
     ConsultasReferencia consultas;
     ListasProgresso progresso;
 
-    // Steps that later work plugs in; empty until then.
+    // Steps other parts plug in; an empty one is skipped.
     std::function<void()> ClassificacaoAutomatica;    // after the record query (automatic quality)
     std::function<void()> LimparOcorrenciasPendentes; // a record was opened
 

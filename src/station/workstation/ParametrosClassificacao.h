@@ -49,7 +49,7 @@ public:
         return texto(QStringLiteral("METODO_IDENTIFICA_ANIMAL_ABATE"));
     }
 
-    // For tests and later steps that set a value without a database row.
+    // For tests and steps that set a value without a database row.
     void definir(const QString& coluna, const QVariant& valor);
 
 private:
