@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The checks that tests alone miss, locally and in CI:
 #   format     clang-format --dry-run --Werror over src, host, tools, tests and bench
+#   includes   no circle between the folders of src/ in their #include lines (include-graph.sh)
 #   sanitize   the whole test suite on a build with AddressSanitizer, UndefinedBehaviorSanitizer and
 #              LeakSanitizer (build-asan/); any finding fails its test
 #   tidy       clang-tidy with the checks of .clang-tidy over every source file of build/
 #   tsan       the tests of the traceability sender's thread (handoff, trace) on a build with
 #              ThreadSanitizer (build-tsan/)
-# With no argument all four run, cheapest first; with names only those. Extra ctest arguments for
+# With no argument all five run, cheapest first; with names only those. Extra ctest arguments for
 # the sanitizer suite follow "--" (for example: check-all.sh sanitize -- -R labels).
 # The sanitizer builds are optimised less (-O1, line tables only): they build faster, and the
 # tests spend their time waiting on the database, not computing.
@@ -18,13 +19,13 @@ jobs="${KOLMA_CHECK_JOBS:-$(nproc)}"
 parts=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     case "$1" in
-    format | sanitize | tidy | tsan) parts+=("$1") ;;
-    *) echo "usage: $0 [format] [sanitize] [tidy] [tsan] [-- ctest arguments]" >&2; exit 2 ;;
+    format | includes | sanitize | tidy | tsan) parts+=("$1") ;;
+    *) echo "usage: $0 [format] [includes] [sanitize] [tidy] [tsan] [-- ctest arguments]" >&2; exit 2 ;;
     esac
     shift
 done
 [ "${1:-}" = "--" ] && shift
-[ ${#parts[@]} -gt 0 ] || parts=(format tidy sanitize tsan)
+[ ${#parts[@]} -gt 0 ] || parts=(format includes tidy sanitize tsan)
 
 sources() {
     (cd "$root" && git ls-files -- 'src/*' 'host/*' 'tools/*' 'tests/*' 'bench/*' |
@@ -34,6 +35,11 @@ sources() {
 check_format() {
     echo "== clang-format"
     (cd "$root" && sources | xargs -r clang-format --dry-run --Werror)
+}
+
+check_includes() {
+    echo "== include graph between the folders of src/"
+    "$root/scripts/include-graph.sh" >/dev/null
 }
 
 check_sanitize() {

@@ -5,7 +5,7 @@
 #include "addressing/ComboMarcacao.h"
 #include "addressing/DestinoCamara.h"
 #include "addressing/Enderecamento.h"
-#include "addressing/EnderecamentoEstacao.h"
+#include "station/screen/EnderecamentoEstacao.h"
 #include "addressing/EstornoClassificacao.h"
 #include "addressing/MotivosDesclassificacao.h"
 #include "addressing/TF_ClassificacaoFinalMotivo.h"

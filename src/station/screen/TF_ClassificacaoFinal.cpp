@@ -1,6 +1,6 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 
-#include "addressing/EnderecamentoEstacao.h"
+#include "station/screen/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"

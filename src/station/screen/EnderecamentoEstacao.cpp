@@ -1,4 +1,4 @@
-#include "addressing/EnderecamentoEstacao.h"
+#include "station/screen/EnderecamentoEstacao.h"
 
 #include "addressing/MotivosDesclassificacao.h"
 #include "addressing/TF_ClassificacaoFinalMotivo.h"
