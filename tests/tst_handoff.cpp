@@ -647,8 +647,8 @@ private Q_SLOTS:
                      RastreabilidadeEstacao::textoPendentes(RastreabilidadeEstacao::kLimiarAviso + 1, 0));
         QVERIFY(rotulo->property("aviso").toBool());
         QVERIFY(!rotulo->property("falhas").toBool());
-        // Readable from the line: as large as the station's name beside it.
-        QCOMPARE(rotulo->font().pointSize(), 14);
+        // Readable from the line: as large as the badge field's caption.
+        QCOMPARE(rotulo->font().pointSize(), form->lblCracha->font().pointSize());
         servico->foraDoAr = false;
         QTRY_COMPARE(rotulo->accessibleName(), RastreabilidadeEstacao::textoPendentes(0, 0));
         QVERIFY(!rotulo->property("aviso").toBool());

@@ -85,8 +85,8 @@ void RastreabilidadeEstacao::mostrarPendentes(int aguardando, int falhas)
     m_falhas = falhas;
     QLabel* rotulo = m_form.lblEnviosPendentes;
     const bool aviso = aguardando > kLimiarAviso;
-    rotulo->setText(QStringLiteral("Envios: <span style=\"color:%1\">%2 aguardando</span> | "
-                                   "<span style=\"color:%3\">%4 com falha</span>")
+    rotulo->setText(QStringLiteral("<span style=\"color:%1\">Envios: %2</span> | "
+                                   "<span style=\"color:%3\">Falhas: %4</span>")
                         .arg(aviso ? QStringLiteral("#B05000") : QStringLiteral("#006000"))
                         .arg(aguardando)
                         .arg(falhas > 0 ? QStringLiteral("#C00000") : QStringLiteral("#006000"))

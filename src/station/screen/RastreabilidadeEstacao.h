@@ -46,7 +46,7 @@ public:
     // Mode 2 of the automatic classification.
     void QualidadeAutomaticaIA();
 
-    // "Envios: 3 aguardando | 1 com falha" (the screen shows the failed count in red).
+    // "Envios: 3 | Falhas: 1": waiting and failed (the screen shows the failed count in red).
     static QString textoPendentes(int aguardando, int falhas = 0);
     // Past this many waiting requests the waiting count turns to the warning colour.
     static constexpr int kLimiarAviso = 10;
