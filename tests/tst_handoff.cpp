@@ -17,6 +17,7 @@
 #include "support/ModalWatcher.h"
 #include "support/ServiceSimulator.h"
 #include "support/StationFixture.h"
+#include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 #include "trace/ClienteHttp.h"
 #include "trace/EnvioEcoTrace.h"
@@ -329,6 +330,7 @@ private Q_SLOTS:
         ecotrace->limpar();
         grading->limpar();
         QLoggingCategory::setFilterRules(QString());
+        tolerateServiceOutages(false);
         // Saves in any order, without the address (not what these tests look at).
         fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                             "utiliza_end_class_final = 0"));
