@@ -203,6 +203,13 @@ private Q_SLOTS:
                                "tentativas, ultima_falha) VALUES (9, 'A', 'C', 1, 3, 'recusado')"));
         }) << QStringLiteral("envios de rastreabilidade")
                                            << QStringLiteral("1 com tentativas falhas");
+        QTest::newRow("hand-off failed") << Falha([](TestCheck& t) {
+            t.fixture.plant().exec(
+                QStringLiteral("INSERT INTO kolma_pec.envio_rastreabilidade (id_registro_abate, banda, tipo, "
+                               "codigo_empresa, situacao, tentativas, ultima_falha) "
+                               "VALUES (9, 'A', 'C', 1, 'F', 5, 'recusado')"));
+        }) << QStringLiteral("envios de rastreabilidade")
+                                         << QStringLiteral("1 falharam");
     }
     void eachFaultFailsItsCheck()
     {

@@ -220,8 +220,10 @@ private Q_SLOTS:
     // before or after the promotion is sent once, in order, and marked sent there.
     void primaryLostWhileSaving()
     {
-        // Every reconnect that fails during the outage is logged as a warning: expected here.
-        QLoggingCategory::setFilterRules(QStringLiteral("kolma.data.warning=false"));
+        // Every reconnect that fails during the outage is logged as a warning, and so are the
+        // service's outage and return: expected here.
+        QLoggingCategory::setFilterRules(
+            QStringLiteral("kolma.data.warning=false\nkolma.trace.warning=false"));
         const auto regras = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         EstacaoSemTela estacao(servidores({primario->port(), espera->port()}), QStringLiteral("operador"),
                                qEnvironmentVariable("KOLMA_DEMO_PASSWORD"));
@@ -235,6 +237,7 @@ private Q_SLOTS:
         configuracao.intervaloMs = 100;
         configuracao.primeiraPausa = 0.1;
         configuracao.pausaMaxima = 0.5;
+        configuracao.sondaMs = 200;
         EnvioEmSegundoPlano remetente(configuracao, [] { return std::make_unique<EnvioEcoTrace>(); });
         estacao.rastreabilidade->acordarRemetente = [&remetente] { remetente.acordar(); };
         remetente.iniciar();
@@ -356,7 +359,8 @@ private Q_SLOTS:
         QCOMPARE(naoEnviados(c), esperado.size());
         QVERIFY(ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate")).isEmpty());
 
-        // The service is back: the sender, still the one started on the old primary, sends them.
+        // The service is back: the sender, still the one started on the old primary, sends them
+        // once each, each record's in order.
         ecotrace->modo(QStringLiteral("ok"));
         QTRY_COMPARE_WITH_TIMEOUT(naoEnviados(c), 0, 60000);
         QVERIFY(remetente.parar());
@@ -369,7 +373,19 @@ private Q_SLOTS:
                              .arg(corpo.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
                              .arg(corpo.value(QStringLiteral("in_nr_banda")).toInt());
         }
-        QCOMPARE(recebidos, esperado);
+        // Each record's requests in the order they were queued (records do not wait for one another).
+        QCOMPARE(recebidos.size(), esperado.size());
+        for (int k = 1; k <= kCarcacas; ++k) {
+            const QString registro = QStringLiteral("%1/").arg(9000 + k);
+            auto doRegistro = [&registro](const QStringList& lista) {
+                QStringList r;
+                for (const QString& e : lista)
+                    if (e.startsWith(registro))
+                        r << e;
+                return r;
+            };
+            QCOMPARE(doRegistro(recebidos), doRegistro(esperado));
+        }
         QCOMPARE(espera->psql(kBanco, QStringLiteral("SELECT string_agg(DISTINCT estacao_envio, ',') "
                                                      "FROM kolma_pec.envio_rastreabilidade")),
                  QStringLiteral("ESTACAO01"));

@@ -6,14 +6,19 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "data/Query.h"
+#include "forms/TF_VerificaSenha.h"
+#include "station/save/ConsultaQualidadeEcoTrace.h"
+#include "station/save/ConsultorQualidadeIA.h"
 #include "station/save/GravacaoClassificacao.h"
 #include "station/save/RastreabilidadeGravacao.h"
 #include "station/screen/RastreabilidadeEstacao.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/screen/TF_EnviosRastreabilidade.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "support/ModalWatcher.h"
 #include "support/ServiceSimulator.h"
 #include "support/StationFixture.h"
+#include "support/StrictWarnings.h"
 #include "support/TestPlant.h"
 #include "trace/ClienteHttp.h"
 #include "trace/EnvioEcoTrace.h"
@@ -28,8 +33,12 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMutex>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
 #include <QThread>
@@ -167,6 +176,7 @@ class TestHandoff : public QObject {
         c.intervaloMs = 50;
         c.primeiraPausa = 0.05;
         c.pausaMaxima = 0.2;
+        c.sondaMs = 200;
         return c;
     }
 
@@ -223,8 +233,42 @@ class TestHandoff : public QObject {
     {
         return fixture.plant()
             .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
-                                   "WHERE situacao = 'P'"))
+                                   "WHERE situacao IN ('P', 'S')"))
             .toInt();
+    }
+
+    int naSituacao(const QString& situacao)
+    {
+        return fixture.plant()
+            .scalar(
+                QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade WHERE situacao = :s"),
+                {{QStringLiteral("s"), situacao}})
+            .toInt();
+    }
+
+    // The service's outage and its return are logged by each sender that meets them: tests that
+    // are not about them leave them out.
+    static void semAvisosDoServico()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("kolma.trace.warning=false"));
+    }
+    static void esperarAviso(const char* inicio)
+    {
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(QString::fromUtf8(inicio))));
+    }
+
+    // Each record's requests in the order they were queued; records in any order among themselves.
+    static void ordemPorRegistro(const QStringList& recebidos, const QStringList& esperado)
+    {
+        QMap<QString, QStringList> porRegistro;
+        QMap<QString, QStringList> esperadoPorRegistro;
+        for (const QString& r : recebidos)
+            porRegistro[r.section(QLatin1Char('/'), 0, 0)] << r;
+        for (const QString& r : esperado)
+            esperadoPorRegistro[r.section(QLatin1Char('/'), 0, 0)] << r;
+        QCOMPARE(porRegistro, esperadoPorRegistro);
     }
 
     // Fifty requests of yesterday's classified records, queued as a station's saves queue them.
@@ -286,6 +330,8 @@ private Q_SLOTS:
         grading->modo(QStringLiteral("ok"));
         ecotrace->limpar();
         grading->limpar();
+        QLoggingCategory::setFilterRules(QString());
+        tolerateServiceOutages(false);
         // Saves in any order, without the address (not what these tests look at).
         fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET valida_classif_final_banda = 0, "
                                             "utiliza_end_class_final = 0"));
@@ -384,6 +430,7 @@ private Q_SLOTS:
 
     void rolledBackSaveQueuesNothing()
     {
+        semAvisosDoServico();
         // The record is gone when the save reaches it: nothing of the save stands, nor its requests.
         servico->foraDoAr = true;
         auto form = tela(1);
@@ -399,6 +446,7 @@ private Q_SLOTS:
 
     void checkFailureAfterCommitIsToldWithTheSave()
     {
+        semAvisosDoServico();
         // A configuration failure found right after the commit: the save stands and keeps its
         // requests, the operator is told the half was saved and what failed, the labels print and
         // the screen is ready for the next badge.
@@ -421,6 +469,7 @@ private Q_SLOTS:
 
     void reversedBeforeSentIsNotSent()
     {
+        semAvisosDoServico();
         servico->foraDoAr = true;
         auto form = tela(1);
         auto watcher = observar();
@@ -442,30 +491,40 @@ private Q_SLOTS:
     {
         const QStringList esperado = enfileirarCinquenta();
         servico->foraDoAr = true;
+        // One warning when the service is first missed, one when it is back: not one per request.
+        esperarAviso("o serviço de rastreabilidade não responde");
+        esperarAviso("o serviço de rastreabilidade voltou a responder");
         EnvioEmSegundoPlano remetente(rapido(), fabrica(servico, QStringLiteral("A")));
         QList<int> contagens;
-        connect(&remetente, &EnvioEmSegundoPlano::pendentes, this, [&](int n) { contagens << n; });
+        connect(&remetente, &EnvioEmSegundoPlano::contagem, this, [&](int n, int) { contagens << n; });
         remetente.iniciar();
-        // Several rounds fail on the first request, which holds the others back.
-        QTRY_VERIFY(fixture.plant()
-                        .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                        .toInt() >= 3);
+        // A request that cannot go holds back only its record's next one: the others are tried.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            fixture.plant()
+                    .scalar(QStringLiteral("SELECT count(DISTINCT id_registro_abate) FROM "
+                                           "kolma_pec.envio_rastreabilidade WHERE tentativas > 0"))
+                    .toInt() >= 3,
+            15000);
         QCOMPARE(fixture.plant()
                      .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade "
-                                            "WHERE tentativas > 0"))
+                                            "WHERE tentativas > 0 AND nr_banda = 2"))
                      .toInt(),
-                 1);
+                 0);
         QCOMPARE(servico->lista(), QStringList());
+        QCOMPARE(naSituacao(QStringLiteral("F")), 0); // no limit on failures to reach the service
         QTRY_VERIFY(contagens.contains(50));
         servico->foraDoAr = false;
         QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 20000);
-        QCOMPARE(servico->lista(), esperado);
+        const QStringList recebidos = servico->lista();
+        QCOMPARE(recebidos.size(), esperado.size());
+        ordemPorRegistro(recebidos, esperado);
         QTRY_COMPARE(contagens.last(), 0);
         QVERIFY(remetente.parar());
     }
 
     void closedStationLeavesItsRequestsForTheNext()
     {
+        semAvisosDoServico();
         servico->foraDoAr = true;
         {
             auto form = tela(1);
@@ -504,6 +563,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 20000);
         QStringList recebidos = servico->lista();
         QCOMPARE(recebidos.size(), 50);
+        // Two senders never turn a record's requests around.
+        ordemPorRegistro(recebidos, esperado);
         recebidos.sort();
         QStringList unicos = recebidos;
         unicos.removeDuplicates();
@@ -519,6 +580,9 @@ private Q_SLOTS:
         QVERIFY(b.parar());
     }
 
+    // A station that dies in the middle of an exchange holds a lease, no lock and no open
+    // transaction: once the lease runs out another station's sender sends the request. Should the
+    // first one still get its answer, the service has it twice (at least once), the queue once.
     void deadStationsRequestIsTakenByAnother()
     {
         FilaRastreabilidade::Gravacao g;
@@ -527,34 +591,55 @@ private Q_SLOTS:
         g.banda = QStringLiteral("A");
         g.codigoEmpresa = 1;
         FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
+        const QString antes = consulta(QStringLiteral(
+            "SELECT string_agg(pid::text, ',') FROM pg_stat_activity WHERE datname = current_database()"));
         auto primeiro = std::make_shared<Servico>();
         primeiro->segurar = true;
-        EnvioEmSegundoPlano a(rapido(QStringLiteral("A")), fabrica(primeiro, QStringLiteral("A")));
+        RemetenteRastreabilidade::Configuracao curto = rapido(QStringLiteral("A"));
+        curto.prazoSegundos = 2;
+        EnvioEmSegundoPlano a(curto, fabrica(primeiro, QStringLiteral("A")));
         a.iniciar();
         QTRY_COMPARE(primeiro->segurando.load(), 1);
-        // The station dies while the request is in its hands: its session goes with it.
+        QCOMPARE(consulta(QStringLiteral("SELECT situacao || '/' || estacao_envio FROM "
+                                         "kolma_pec.envio_rastreabilidade")),
+                 QStringLiteral("S/A"));
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                            "current_database() AND state LIKE 'idle in transaction%'"))
+                     .toInt(),
+                 0);
         const QVariant pid = fixture.plant().scalar(
-            QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
-                           "AND state = 'idle in transaction' AND query LIKE '%SKIP LOCKED%'"));
+            QStringLiteral(
+                "SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                "AND pid <> pg_backend_pid() AND NOT (pid = ANY (string_to_array(:antes, ',')::int[]))"),
+            {{QStringLiteral("antes"), antes}});
         QVERIFY(!pid.isNull());
+        QElapsedTimer tempo;
+        tempo.start();
+        // Its session is cut (as when the station loses power); another station is running.
+        fixture.plant().scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
         EnvioEmSegundoPlano b(rapido(QStringLiteral("B")), fabrica(servico, QStringLiteral("B")));
         b.iniciar();
         QTest::qWait(300);
-        QCOMPARE(servico->lista(), QStringList()); // held by the first one while it lives
-        fixture.plant().scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid.toInt()));
-        QTRY_COMPARE(pendentesNaFila(), 0);
+        QCOMPARE(servico->lista(), QStringList()); // the lease still runs
+        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 10000);
+        // Within the lease and a few rounds (slow builds included).
+        QVERIFY2(tempo.elapsed() < 2000 + 4000, qPrintable(QString::number(tempo.elapsed())));
         QCOMPARE(servico->lista(), QStringList{QStringLiteral("51/1/C")});
         QCOMPARE(consulta(QStringLiteral("SELECT estacao_envio FROM kolma_pec.envio_rastreabilidade")),
                  QStringLiteral("B"));
-        primeiro->foraDoAr = true;
         primeiro->portao.release();
+        QTRY_COMPARE(primeiro->lista(), QStringList{QStringLiteral("51/1/C")});
         QVERIFY(a.parar());
         QVERIFY(b.parar());
         QCOMPARE(fila(), QStringLiteral("51/1/C/E"));
+        QCOMPARE(consulta(QStringLiteral("SELECT tentativas FROM kolma_pec.envio_rastreabilidade")),
+                 QStringLiteral("1"));
     }
 
     void countTurnsToWarningPastTheThreshold()
     {
+        semAvisosDoServico();
         servico->foraDoAr = true;
         for (int id = 51; id < 51 + RastreabilidadeEstacao::kLimiarAviso + 1; ++id) {
             FilaRastreabilidade::Gravacao g;
@@ -564,13 +649,17 @@ private Q_SLOTS:
             FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
         }
         auto form = tela(1);
-        QVERIFY(form->lblEnviosPendentes->isVisible());
-        QTRY_COMPARE(form->lblEnviosPendentes->text(),
-                     RastreabilidadeEstacao::textoPendentes(RastreabilidadeEstacao::kLimiarAviso + 1));
-        QVERIFY(form->lblEnviosPendentes->property("aviso").toBool());
+        QLabel* rotulo = form->lblEnviosPendentes;
+        QVERIFY(rotulo->isVisible());
+        QTRY_COMPARE(rotulo->accessibleName(),
+                     RastreabilidadeEstacao::textoPendentes(RastreabilidadeEstacao::kLimiarAviso + 1, 0));
+        QVERIFY(rotulo->property("aviso").toBool());
+        QVERIFY(!rotulo->property("falhas").toBool());
+        // Readable from the line: as large as the badge field's caption.
+        QCOMPARE(rotulo->font().pointSize(), form->lblCracha->font().pointSize());
         servico->foraDoAr = false;
-        QTRY_COMPARE(form->lblEnviosPendentes->text(), RastreabilidadeEstacao::textoPendentes(0));
-        QVERIFY(!form->lblEnviosPendentes->property("aviso").toBool());
+        QTRY_COMPARE(rotulo->accessibleName(), RastreabilidadeEstacao::textoPendentes(0, 0));
+        QVERIFY(!rotulo->property("aviso").toBool());
     }
 
     // --- The station's own client against the fake services -----------------------------------
@@ -645,6 +734,9 @@ private Q_SLOTS:
         fixture.plant().exec(
             QStringLiteral("UPDATE kolma_mat.integracao_api SET url = 'http://127.0.0.1:3000/api' "
                            "WHERE id_integracao_api = 1"));
+        // Each request is failed once, after the plant's five refusals.
+        esperarAviso("envio ");
+        esperarAviso("envio ");
         auto form = tela(1);
         auto watcher = observar();
         gravar(*form, QStringLiteral("0109{hoje}B"));
@@ -656,42 +748,63 @@ private Q_SLOTS:
         QCOMPARE(consulta(QStringLiteral("SELECT classificado_banda_b FROM kolma_pec.registro_abate "
                                          "WHERE id_registro_abate = 9")),
                  QStringLiteral("1"));
-        // The sender cannot send it either; it waits, with the reason, for the registry to be mended.
-        QTRY_VERIFY(fixture.plant()
-                        .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                        .toInt() >= 1);
-        QCOMPARE(pendentesNaFila(), 2);
-        QCOMPARE(consulta(QStringLiteral("SELECT ultima_falha FROM kolma_pec.envio_rastreabilidade "
-                                         "WHERE tentativas > 0 LIMIT 1")),
-                 EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api")));
+        // The sender cannot send them either: a fault of the registry is a refusal, tried the
+        // plant's number of times; then they are failed with the reason, and the screen says so.
+        QTRY_COMPARE_WITH_TIMEOUT(naSituacao(QStringLiteral("F")), 2, 10000);
+        QCOMPARE(consulta(QStringLiteral("SELECT string_agg(DISTINCT recusas || ':' || ultima_falha, ',') "
+                                         "FROM kolma_pec.envio_rastreabilidade")),
+                 QStringLiteral("5:") + EnvioEcoTrace::mensagemPortaInvalida(QStringLiteral("3000/api")));
+        QTRY_COMPARE(form->rastreabilidade().falhas(), 2);
+        QVERIFY(form->lblEnviosPendentes->property("falhas").toBool());
         QCOMPARE(
             fixture.plant().scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(),
             0);
     }
 
+    // The service away for a while, long enough for every request to sit in a long pause: when
+    // it is back, a probe finds it within seconds and its success ends every pause, so the queue
+    // drains at once instead of waiting out the pauses. Each request arrives once.
     void serviceBackAfterAnOutageGetsEverythingOnceInOrder()
     {
         const QStringList esperado = enfileirarCinquenta();
         ecotrace->modo(QStringLiteral("refuse"));
-        EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
+        esperarAviso("o serviço de rastreabilidade não responde");
+        esperarAviso("o serviço de rastreabilidade voltou a responder");
+        RemetenteRastreabilidade::Configuracao c = rapido();
+        c.primeiraPausa = 1;
+        c.pausaMaxima = 300;
+        c.sondaMs = 1000;
+        EnvioEmSegundoPlano remetente(c, [] { return std::make_unique<EnvioEcoTrace>(); });
         remetente.iniciar();
+        // Every request met the outage, and some wait for longer than the test would.
         QTRY_VERIFY_WITH_TIMEOUT(
             fixture.plant()
-                    .scalar(QStringLiteral("SELECT max(tentativas) FROM kolma_pec.envio_rastreabilidade"))
-                    .toInt() >= 2,
-            15000);
+                .scalar(QStringLiteral(
+                    "SELECT min(tentativas) >= 1 AND max(proxima_tentativa) > "
+                    "LOCALTIMESTAMP + INTERVAL '10 seconds' FROM kolma_pec.envio_rastreabilidade "
+                    "WHERE nr_banda = 1"))
+                .toBool(),
+            40000);
         QCOMPARE(pendentesNaFila(), 50);
+        QElapsedTimer volta;
+        volta.start();
         ecotrace->modo(QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 20000);
+        const qint64 drenagem = volta.elapsed();
+        qInfo() << "fila drenada" << drenagem << "ms depois da volta do serviço";
+        // Seconds, where the pauses would take minutes (the sanitizer builds are several times slower).
+        QVERIFY2(drenagem < 10000, qPrintable(QString::number(drenagem)));
         QVERIFY(remetente.parar());
         QStringList recebidos;
         for (const QJsonObject& p : ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"))) {
-            const QJsonObject c = corpo(p);
-            recebidos << QStringLiteral("%1/%2/C")
-                             .arg(c.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
-                             .arg(c.value(QStringLiteral("in_nr_banda")).toInt());
+            const QJsonObject corpoPedido = corpo(p);
+            recebidos
+                << QStringLiteral("%1/%2/C")
+                       .arg(corpoPedido.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
+                       .arg(corpoPedido.value(QStringLiteral("in_nr_banda")).toInt());
         }
-        QCOMPARE(recebidos, esperado);
+        QCOMPARE(recebidos.size(), esperado.size());
+        ordemPorRegistro(recebidos, esperado);
         QCOMPARE(fixture.plant()
                      .scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log "
                                             "WHERE situacao = 'Executada'"))
@@ -716,6 +829,266 @@ private Q_SLOTS:
                                             "WHERE situacao = 'P' AND tentativas = 0"))
                      .toInt(),
                  50);
+    }
+
+    // --- Refusals, failed requests and the supervisor ------------------------------------------
+
+    // The service refuses one record for good while fifty others are saved: the others arrive,
+    // the refused halves end failed (after the plant's five refusals) with the service's reason
+    // and the screen shows them in red; a supervisor's list sends them again once the service is
+    // mended, and they arrive in their order.
+    void refusedHalfFailsWhileOthersArrive()
+    {
+        servicoReal = true;
+        const QStringList esperado = enfileirarCinquenta();
+        ecotrace->modo(QStringLiteral("refuse-record 51"));
+        esperarAviso("envio ");
+        esperarAviso("envio ");
+        auto form = tela(1);
+        QTRY_COMPARE_WITH_TIMEOUT(naSituacao(QStringLiteral("E")), 48, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(naSituacao(QStringLiteral("F")), 2, 30000);
+        QCOMPARE(
+            consulta(
+                QStringLiteral("SELECT string_agg(nr_banda || ':' || recusas || ':' || ultima_falha, ',' "
+                               "ORDER BY nr_banda) FROM kolma_pec.envio_rastreabilidade "
+                               "WHERE situacao = 'F' AND id_registro_abate = 51")),
+            QStringLiteral("1:5:Registro 51 recusado pelo serviço,2:5:Registro 51 recusado pelo serviço"));
+        QTRY_COMPARE(form->lblEnviosPendentes->accessibleName(),
+                     RastreabilidadeEstacao::textoPendentes(0, 2));
+        QVERIFY(form->lblEnviosPendentes->property("falhas").toBool());
+        QVERIFY(form->lblEnviosPendentes->text().contains(QStringLiteral("#C00000")));
+
+        ecotrace->modo(QStringLiteral("ok"));
+        int listados = 0;
+        QString primeiraSituacao;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            if (auto* login = qobject_cast<TF_VerificaSenha*>(dialogo)) {
+                login->Usuario->setText(fixture.plant().operatorUser().toUpper());
+                login->Senha->setText(fixture.plant().operatorPassword());
+                login->B_Ok->click();
+                return;
+            }
+            if (auto* envios = qobject_cast<TF_EnviosRastreabilidade*>(dialogo)) {
+                listados = envios->tabEnvios->rowCount();
+                primeiraSituacao = envios->tabEnvios->item(0, 1)->text();
+                envios->B_Reenviar->click();
+                envios->B_Fechar->click();
+                return;
+            }
+            ModalWatcher::pressCancel(dialogo);
+        });
+        // A click on the counts.
+        QTest::mouseClick(form->lblEnviosPendentes, Qt::LeftButton);
+        QCOMPARE(listados, 2);
+        QCOMPARE(primeiraSituacao, QStringLiteral("Falhou"));
+        QTRY_COMPARE_WITH_TIMEOUT(naSituacao(QStringLiteral("E")), 50, 10000);
+        QTRY_COMPARE(form->lblEnviosPendentes->accessibleName(),
+                     RastreabilidadeEstacao::textoPendentes(0, 0));
+
+        // What the service took: every other half once, in its record's order; record 51's two
+        // halves only after the supervisor, half 1 first.
+        QStringList aceitos;
+        for (const QJsonObject& p : ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"))) {
+            const QJsonObject c = corpo(p);
+            aceitos << QStringLiteral("%1/%2/C")
+                           .arg(c.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
+                           .arg(c.value(QStringLiteral("in_nr_banda")).toInt());
+        }
+        QCOMPARE(aceitos.mid(aceitos.size() - 2),
+                 (QStringList{QStringLiteral("51/1/C"), QStringLiteral("51/2/C")}));
+        QStringList semRecusa = aceitos;
+        semRecusa.removeAll(QStringLiteral("51/1/C"));
+        semRecusa.removeAll(QStringLiteral("51/2/C"));
+        QStringList esperadoSem51 = esperado.mid(2);
+        QCOMPARE(semRecusa.size(), esperadoSem51.size());
+        ordemPorRegistro(semRecusa, esperadoSem51);
+        // Five rounds of the client's three attempts for each refused half, then the one that went.
+        QCOMPARE(aceitos.count(QStringLiteral("51/1/C")), 5 * 3 + 1);
+    }
+
+    // A refusal in a success's clothes: HTTP 200 with "success": false is not sent. It is tried
+    // again after its pause (here the service takes it the second time), and the log shows both.
+    void refusalWithStatus200IsNotSent()
+    {
+        FilaRastreabilidade::Gravacao g;
+        g.idRegistroAbate = 51;
+        g.idLoteAbate = fixture.plant().scalar(QStringLiteral(
+            "SELECT id_lote_abate FROM kolma_pec.registro_abate WHERE id_registro_abate = 51"));
+        g.banda = QStringLiteral("A");
+        g.codigoEmpresa = 1;
+        FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
+        ecotrace->modo(QStringLiteral("rejected 1"));
+        EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
+        remetente.iniciar();
+        QTRY_COMPARE_WITH_TIMEOUT(naSituacao(QStringLiteral("E")), 1, 10000);
+        QVERIFY(remetente.parar());
+        QCOMPARE(consulta(QStringLiteral("SELECT tentativas || ':' || recusas || ':' || ultima_falha "
+                                         "FROM kolma_pec.envio_rastreabilidade")),
+                 QStringLiteral("2:1:Registro rejeitado: lote sem escala"));
+        QCOMPARE(consulta(QStringLiteral("SELECT string_agg(situacao, ',' ORDER BY id_integracao_log) "
+                                         "FROM kolma_mat.integracao_log")),
+                 QStringLiteral("Falha na Execução,Executada"));
+        // Refused at once: no more attempts of that round.
+        QCOMPARE(ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate")).size(), 2);
+    }
+
+    // A reversal that meets a request being sent waits for nothing and leaves it: what the
+    // service gets then is the classification as it stood when the request was claimed. Should
+    // that exchange fail, the request is not sent again: its half is no longer classified.
+    void reversalRacingASend_data()
+    {
+        QTest::addColumn<bool>("aceito");
+        QTest::addColumn<QString>("situacao");
+        QTest::newRow("the service takes it") << true << QStringLiteral("E");
+        QTest::newRow("the service is away") << false << QStringLiteral("X");
+    }
+    void reversalRacingASend()
+    {
+        QFETCH(bool, aceito);
+        QFETCH(QString, situacao);
+        semAvisosDoServico();
+        auto form = tela(1);
+        auto watcher = observar();
+        servico->segurar = true;
+        gravar(*form, QStringLiteral("0110{hoje}A"));
+        QTRY_COMPARE(servico->segurando.load(), 1);
+        QCOMPARE(naSituacao(QStringLiteral("S")), 1);
+        QElapsedTimer tempo;
+        tempo.start();
+        fixture.plant().exec(
+            QStringLiteral("SELECT kolma_pec.pkg_registro_abate_estornar_classificacao_final(10, 'A')"));
+        QVERIFY2(tempo.elapsed() < 1000, qPrintable(QString::number(tempo.elapsed())));
+        QCOMPARE(naSituacao(QStringLiteral("S")), 1);
+        servico->foraDoAr = !aceito;
+        servico->portao.release();
+        QTRY_COMPARE(pendentesNaFila(), 0);
+        QCOMPARE(fila(), QStringLiteral("10/1/C/") + situacao);
+        QCOMPARE(servico->lista(), aceito ? QStringList{QStringLiteral("10/1/C")} : QStringList());
+    }
+
+    // A request whose record has no row for the service (a rescue weight or a half without its
+    // lot, here) sends nothing and logs nothing.
+    void requestWithoutItsRowSendsNothing()
+    {
+        FilaRastreabilidade::Gravacao g;
+        g.idRegistroAbate = 51;
+        g.idLoteAbate = 999999;
+        g.banda = QStringLiteral("A");
+        g.codigoEmpresa = 1;
+        g.pesoResgate = true;
+        FilaRastreabilidade::enfileira(fixture.library().DBXConnection, g);
+        EnvioEmSegundoPlano remetente(rapido(), [] { return std::make_unique<EnvioEcoTrace>(); });
+        remetente.iniciar();
+        QTRY_COMPARE(naSituacao(QStringLiteral("E")), 2);
+        QVERIFY(remetente.parar());
+        QCOMPARE(ecotrace->pedidos(QString()).size(), 0);
+        QCOMPARE(
+            fixture.plant().scalar(QStringLiteral("SELECT count(*) FROM kolma_mat.integracao_log")).toInt(),
+            0);
+    }
+
+    // Sent and cancelled rows past the plant's days go, a batch at a time, when the sender is idle;
+    // what waits or failed stays whatever its age.
+    void oldSentRowsArePurged()
+    {
+        enfileirarCinquenta();
+        fixture.plant().exec(QStringLiteral(
+            "UPDATE kolma_pec.envio_rastreabilidade SET situacao = CASE WHEN id_registro_abate < 60 THEN 'E' "
+            "WHEN id_registro_abate < 65 THEN 'X' WHEN id_registro_abate < 70 THEN 'F' ELSE 'E' END, "
+            "data_criacao = CASE WHEN id_registro_abate < 70 THEN LOCALTIMESTAMP - INTERVAL '91 days' "
+            "ELSE LOCALTIMESTAMP - INTERVAL '89 days' END"));
+        EnvioEmSegundoPlano remetente(rapido(), fabrica(servico, QStringLiteral("A")));
+        remetente.iniciar();
+        QTRY_COMPARE(fixture.plant()
+                         .scalar(QStringLiteral("SELECT count(*) FROM kolma_pec.envio_rastreabilidade"))
+                         .toInt(),
+                     10 + 12);
+        QVERIFY(remetente.parar());
+        QCOMPARE(consulta(QStringLiteral(
+                     "SELECT string_agg(DISTINCT situacao, ',') FROM kolma_pec.envio_rastreabilidade "
+                     "WHERE data_criacao < LOCALTIMESTAMP - INTERVAL '90 days'")),
+                 QStringLiteral("F"));
+        QCOMPARE(servico->lista(), QStringList());
+    }
+
+    // Senders killed (SIGKILL) while the service holds an exchange unanswered and then at random
+    // points over a few hundred requests: nothing is lost, and nothing is marked sent that the
+    // service did not take; a request the service took from a sender that died before marking it
+    // goes again (at least once): counted, not forbidden.
+    void killedSendersLoseNothing()
+    {
+        QStringList esperado;
+        for (int vez = 0; vez < 6; ++vez)
+            esperado += enfileirarCinquenta();
+        const Connection::Login login = fixture.library().DBXConnection.login();
+        auto iniciar = [&login](QProcess& p, const QString& estacao) {
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(QProcess::nullDevice());
+            p.start(QStringLiteral(KOLMA_HANDOFF_SENDER), {estacao});
+            QVERIFY(p.waitForStarted());
+            p.write(
+                QStringList{login.database, login.userName, login.password, QStringLiteral("1"), QString()}
+                    .join(QLatin1Char('\n'))
+                    .toUtf8());
+            p.closeWriteChannel();
+        };
+        ecotrace->modo(QStringLiteral("stall 1"));
+        int mortes = 0;
+        {
+            QProcess p;
+            iniciar(p, QStringLiteral("PARADO"));
+            QTRY_VERIFY_WITH_TIMEOUT(!ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate")).isEmpty(),
+                                     15000);
+            p.kill();
+            p.waitForFinished();
+            ++mortes;
+        }
+        QRandomGenerator aleatorio(20261218);
+        QElapsedTimer tempo;
+        tempo.start();
+        while (naSituacao(QStringLiteral("E")) < esperado.size() - 20 && tempo.elapsed() < 120000) {
+            QProcess p;
+            iniciar(p, QStringLiteral("S%1").arg(mortes));
+            QTest::qWait(150 + aleatorio.bounded(450));
+            p.kill();
+            p.waitForFinished();
+            ++mortes;
+        }
+        {
+            QProcess p;
+            iniciar(p, QStringLiteral("FINAL"));
+            QTRY_COMPARE_WITH_TIMEOUT(pendentesNaFila(), 0, 60000);
+            p.kill();
+            p.waitForFinished();
+        }
+        QCOMPARE(naSituacao(QStringLiteral("E")), esperado.size());
+
+        QMap<QString, int> aceitos;
+        int semResposta = 0;
+        for (const QJsonObject& p : ecotrace->pedidos(QStringLiteral("/EnviaClassificacaoAbate"))) {
+            if (p.value(QStringLiteral("mode")).toString() != QLatin1String("ok")) {
+                ++semResposta;
+                continue;
+            }
+            const QJsonObject c = corpo(p);
+            ++aceitos[QStringLiteral("%1/%2/C")
+                          .arg(c.value(QStringLiteral("in_cod_barra_ind")).toString().mid(1).toInt())
+                          .arg(c.value(QStringLiteral("in_nr_banda")).toInt())];
+        }
+        QCOMPARE(semResposta, 1);
+        QMap<QString, int> devidos;
+        for (const QString& e : esperado)
+            ++devidos[e];
+        QCOMPARE(aceitos.keys(), devidos.keys());
+        int duplicados = 0;
+        for (auto it = devidos.cbegin(); it != devidos.cend(); ++it) {
+            QVERIFY2(aceitos.value(it.key()) >= it.value(), qPrintable(it.key()));
+            duplicados += aceitos.value(it.key()) - it.value();
+        }
+        qInfo().noquote() << QStringLiteral("%1 envios, %2 remetentes mortos, %3 aceitos duas vezes")
+                                 .arg(esperado.size())
+                                 .arg(mortes)
+                                 .arg(duplicados);
     }
 
     void gradingServiceAnswers_data()
@@ -759,6 +1132,34 @@ private Q_SLOTS:
         grading->modo(QStringLiteral("ok"));
     }
 
+    // Two questions back to back to a slow service: the second waits for the first instead of
+    // running inside its wait, so neither is cut short as a time-out and asked again.
+    void twoGradingQuestionsBackToBack()
+    {
+        grading->modo(QStringLiteral("slow"));
+        ConsultorQualidadeIA consultor(fixture.library().DBXConnection.login(),
+                                       [] { return std::make_unique<ConsultaQualidadeEcoTrace>(); });
+        QStringList respostas;
+        connect(&consultor, &ConsultorQualidadeIA::respondida, this,
+                [&](int numero, const QString& texto, const QString& falha) {
+                    respostas << QStringLiteral("%1:%2%3").arg(numero).arg(texto, falha);
+                });
+        QualidadeIA::Pergunta p;
+        p.empresa = 2;
+        p.idApi = 2;
+        p.dataAbate = QDate::currentDate();
+        p.sequencia = QStringLiteral("0106");
+        p.banda = 2;
+        const int primeira = consultor.perguntar(p);
+        const int segunda = consultor.perguntar(p);
+        QTRY_COMPARE_WITH_TIMEOUT(respostas.size(), 2, 20000);
+        const QString resposta =
+            QStringLiteral(R"({"code":false,"data":{"gradingId":3,"gradingName":"PADRAO"}})");
+        QCOMPARE(respostas, (QStringList{QStringLiteral("%1:").arg(primeira) + resposta,
+                                         QStringLiteral("%1:").arg(segunda) + resposta}));
+        QCOMPARE(grading->pedidos(QStringLiteral("/grading/sequence")).size(), 2);
+    }
+
     // --- Automatic grading ----------------------------------------------------------------------
 
     void automaticGrading_data()
@@ -784,8 +1185,13 @@ private Q_SLOTS:
         QTest::newRow("grading not in the list")
             << QStringLiteral(R"({"data":{"gradingId":9,"gradingName":"Z"}})") << QStringLiteral("1")
             << QString() << QStringLiteral("Atenção! Qualidade da carcaça não localizada! 9 - Z");
-        QTest::newRow("not an object") << QStringLiteral("[1]") << QStringLiteral("1") << QString()
-                                       << inicio + QStringLiteral(" Erro: Resposta não é um objeto JSON.");
+        QTest::newRow("not an object")
+            << QStringLiteral("[1]") << QStringLiteral("1") << QString()
+            << inicio + QStringLiteral(" Erro: Resposta JSON inválida: não é um objeto.");
+        // The station reads the answer with the one reader the tests and the fuzzer drive.
+        QTest::newRow("gradingId as text")
+            << QStringLiteral(R"({"data":{"gradingId":"3"}})") << QStringLiteral("1") << QString()
+            << inicio + QStringLiteral(" Erro: Membro \"gradingId\" da resposta não é um número inteiro.");
     }
     void automaticGrading()
     {

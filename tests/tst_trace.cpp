@@ -621,7 +621,7 @@ private Q_SLOTS:
         QTest::newRow("id not a whole number") << R"({"data":{"gradingId":"3"}})"
                                                << "Membro \"gradingId\" da resposta não é um número inteiro.";
         QTest::newRow("failure without message") << R"({"code":true})"
-                                                 << "Membro \"message\" não encontrado na resposta.";
+                                                 << "falha ";
         QTest::newRow("not JSON") << "<html>"
                                   << "Resposta JSON inválida: illegal value (posição 1).";
         QTest::newRow("not an object") << "[]"
@@ -1013,6 +1013,64 @@ private Q_SLOTS:
                  QStringLiteral("/Ecotrace/CancelaPesoMorto"));
         QVERIFY(pedidos.at(1).value(QStringLiteral("violations")).toArray().isEmpty());
         QCOMPARE(log().size(), 3);
+        semSegredos();
+    }
+
+    // Only secrets where they stand are masked: the password as the login body's member (at any
+    // level of quoting), the tokens, a URL's user; never a piece of another value that happens to
+    // spell the password.
+    void secretsMaskedWhereTheyStand_data()
+    {
+        QTest::addColumn<QString>("segredo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");
+        const QString token = QStringLiteral("0123456789abcdef0123");
+        QTest::newRow("a date that spells the password")
+            << "2026"
+            << R"({"in_dt_abate":"2026-12-17","in_nr_sequencial":2026})"
+            << R"({"in_dt_abate":"2026-12-17","in_nr_sequencial":2026})";
+        QTest::newRow("the login body") << "2026"
+                                        << R"(Recebido: {"email":"a@b","password":"2026"} em 2026)"
+                                        << R"(Recebido: {"email":"a@b","password":"********"} em 2026)";
+        QTest::newRow("the login body quoted in a JSON answer")
+            << "se\"nha"
+            << "{\"msg\":\"Recebido: {\\\"password\\\":\\\"se\\\\\\\"nha\\\"}\"}"
+            << "{\"msg\":\"Recebido: {\\\"password\\\":\\\"********\\\"}\"}";
+        QTest::newRow("a token") << "2026" << QString(QStringLiteral("x-access-token=") + token)
+                                 << "x-access-token=********";
+        QTest::newRow("a URL's user and password") << "2026"
+                                                   << "Socket Error: http://integra:2026@10.0.0.5:3000/x"
+                                                   << "Socket Error: http://********@10.0.0.5:3000/x";
+    }
+    void secretsMaskedWhereTheyStand()
+    {
+        QFETCH(QString, segredo);
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        QCOMPARE(TFMXEcoTrace::semSegredos(texto, {segredo}, {QStringLiteral("0123456789abcdef0123")}),
+                 esperado);
+    }
+
+    // A registry URL that carries a user and password is refused with a message that repeats
+    // neither, before anything is sent or logged.
+    void urlWithUserIsRefused()
+    {
+        ecotrace->limpar();
+        plant->exec(
+            QStringLiteral("UPDATE kolma_mat.integracao_api SET url = :url WHERE id_integracao_api = 1"),
+            {{QStringLiteral("url"),
+              QStringLiteral("http://integra:%1@127.0.0.1:%2").arg(senha).arg(ecotrace->porta)}});
+        QString mensagem;
+        try {
+            const TFMXAutenticacao a(session(), 1, QStringLiteral("ECOTRACE"), 0);
+        } catch (const AppError& e) {
+            mensagem = e.message();
+        }
+        QCOMPARE(mensagem, TFMXAutenticacao::mensagemUsuarioNaUrl(QStringLiteral("ECOTRACE")));
+        QVERIFY(!mensagem.contains(senha));
+        QVERIFY(TFMXAutenticacao::temUsuarioNaUrl(QStringLiteral("https://u@h/x")));
+        QVERIFY(!TFMXAutenticacao::temUsuarioNaUrl(QStringLiteral("http://h:3000/a@b")));
+        QVERIFY(ecotrace->registros().isEmpty());
         semSegredos();
     }
 

@@ -63,7 +63,8 @@ ClienteHttp::Resposta ClienteHttp::executar(const QByteArray& metodo, const QUrl
 {
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
-        throw AppError(QStringLiteral("Endereço do serviço inválido: %1").arg(url.toString()));
+        throw AppError(
+            QStringLiteral("Endereço do serviço inválido: %1").arg(url.toString(QUrl::RemoveUserInfo)));
     if (interrompido())
         throw AppError(QString::fromUtf8(kInterrompido));
 
@@ -83,13 +84,15 @@ ClienteHttp::Resposta ClienteHttp::executar(const QByteArray& metodo, const QUrl
     QEventLoop loop;
     QTimer prazo;
     prazo.setSingleShot(true);
-    QString esgotado = QStringLiteral("Tempo esgotado ao conectar a %1.").arg(url.authority());
+    QString esgotado = QStringLiteral("Tempo esgotado ao conectar a %1.")
+                           .arg(url.adjusted(QUrl::RemoveUserInfo).authority());
     QString motivo;
     QElapsedTimer total;
     total.start();
 
     auto esperarLeitura = [&] {
-        esgotado = QStringLiteral("Tempo esgotado aguardando a resposta de %1.").arg(url.authority());
+        esgotado = QStringLiteral("Tempo esgotado aguardando a resposta de %1.")
+                       .arg(url.adjusted(QUrl::RemoveUserInfo).authority());
         prazo.start(qMax(1, qMin<int>(m_leituraMs, int(m_totalMs - total.elapsed()))));
     };
     QObject::connect(&prazo, &QTimer::timeout, &loop, [&] {

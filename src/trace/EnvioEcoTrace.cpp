@@ -2,6 +2,8 @@
 
 #include "data/AppError.h"
 #include "data/CachedDataSet.h"
+#include "trace/DadosParaJSON.h"
+#include "trace/MapeamentoDadosParaJSON.h"
 #include "trace/TFMXAutenticacao.h"
 #include "trace/TFMXEcoTrace.h"
 #include "trace/TFMXRecursosAPI.h"
@@ -137,8 +139,8 @@ QString EnvioEcoTrace::identificadorPesoResgate(const CachedDataSet& d)
              linha ? d.value(QStringLiteral("SEQUENCIA")).toString() : QString());
 }
 
-int EnvioEcoTrace::prepara(Connection& c, const EnvioPendente& e, TFMXAutenticacao& autenticacao,
-                           CachedDataSet& dados)
+int EnvioEcoTrace::abreDados(Connection& c, const EnvioPendente& e, TFMXAutenticacao& autenticacao,
+                             CachedDataSet& dados)
 {
     const int porta = portaInteira(autenticacao.PORTA());
     if (classificacao(e))
@@ -164,32 +166,50 @@ void EnvioEcoTrace::confere(Connection& c, const EnvioPendente& e)
     classificacao(e) ? recursos.EnviaClassificacaoAbate() : recursos.AtualizaPesoResgate();
     CachedDataSet dados(classificacao(e) ? QStringLiteral("Q_EnviaClassificacaoAbate")
                                          : QStringLiteral("Q_EnviaPesoResgate"));
-    prepara(c, e, autenticacao, dados);
+    abreDados(c, e, autenticacao, dados);
+}
+
+void EnvioEcoTrace::prepara(Connection& c, EnvioPendente& e)
+{
+    TFMXAutenticacao autenticacao(c, e.codigoEmpresa, kEcoTrace, 0);
+    TFMXRecursosAPI recursos(c, kEcoTrace, 0);
+    classificacao(e) ? recursos.EnviaClassificacaoAbate() : recursos.AtualizaPesoResgate();
+    CachedDataSet dados(classificacao(e) ? QStringLiteral("Q_EnviaClassificacaoAbate")
+                                         : QStringLiteral("Q_EnviaPesoResgate"));
+    abreDados(c, e, autenticacao, dados);
+    // A half without its row (no rural property, reversed meanwhile) sends and logs nothing;
+    // a rescue weight without its row neither.
+    e.semDados = dados.isEmpty();
+    if (e.semDados)
+        return;
+    if (classificacao(e)) {
+        e.identificador = identificadorClassificacao(dados);
+        e.corpo =
+            DadosParaJSON::RegistroParaJSON(&dados, MapeamentoDadosParaJSON::MapeamentoClassificacaoAbate());
+    } else {
+        e.identificador = identificadorPesoResgate(dados);
+        e.corpo = DadosParaJSON::RegistroParaJSON(&dados, MapeamentoDadosParaJSON::MapeamentoPesoResgate());
+    }
 }
 
 EnvioRastreabilidade::Retorno EnvioEcoTrace::envia(Connection& c, const EnvioPendente& e)
 {
+    if (e.semDados)
+        return {};
     TFMXAutenticacao autenticacao(c, e.codigoEmpresa, kEcoTrace, 0);
-    CachedDataSet dados(classificacao(e) ? QStringLiteral("Q_EnviaClassificacaoAbate")
-                                         : QStringLiteral("Q_EnviaPesoResgate"));
-    const int porta = prepara(c, e, autenticacao, dados);
-    TFMXEcoTrace cliente(autenticacao.HOST(), porta);
+    TFMXEcoTrace cliente(autenticacao.HOST(), portaInteira(autenticacao.PORTA()));
     cliente.CodigoEmpresaAutenticacao = e.codigoEmpresa;
     cliente.setSQLConexao(&c);
-    if (classificacao(e)) {
-        // A half without its row (no rural property, reversed meanwhile) sends and logs nothing.
-        if (dados.isEmpty())
-            return {};
-        cliente.Identificador = identificadorClassificacao(dados);
-        if (cliente.EnviaClassificaoAbateEcotraceMETODO(&dados))
-            return {};
-    } else {
-        cliente.Identificador = identificadorPesoResgate(dados);
-        // Without a row there is nothing to send again: the client logs its own entry once.
-        if (cliente.AtualizaPesoResgateEcotraceMETODO(&dados) || dados.isEmpty())
-            return {};
+    cliente.Identificador = e.identificador;
+    const TFMXEcoTrace::ResultadoEnvio r = cliente.EnviaCorpoMETODO(
+        classificacao(e) ? TIntegracao::tiClassificacaoAbate : TIntegracao::tiPesoResgate, e.corpo);
+    switch (r.tipo) {
+    case TFMXEcoTrace::ResultadoEnvio::Tipo::Aceito:
+        return {};
+    case TFMXEcoTrace::ResultadoEnvio::Tipo::Recusado:
+        return {Resultado::Recusado, r.mensagem};
+    case TFMXEcoTrace::ResultadoEnvio::Tipo::SemResposta:
+        break;
     }
-    return {
-        Resultado::NaoEnviado,
-        QStringLiteral("O serviço ECOTRACE não recebeu o envio; as tentativas estão no log de integração.")};
+    return {Resultado::NaoEnviado, r.mensagem};
 }

@@ -13,6 +13,7 @@ class TFMXAutenticacao;
 class EnvioEcoTrace : public EnvioRastreabilidade {
 public:
     void confere(Connection& conexao, const EnvioPendente& envio) override;
+    void prepara(Connection& conexao, EnvioPendente& envio) override;
     Retorno envia(Connection& conexao, const EnvioPendente& envio) override;
 
     static QString sqlEnviaClassificacaoAbate();
@@ -26,6 +27,6 @@ public:
 
 private:
     // Steps up to the request: registry, port, the query on the request's row.
-    static int prepara(Connection& conexao, const EnvioPendente& envio, TFMXAutenticacao& autenticacao,
-                       CachedDataSet& dados);
+    static int abreDados(Connection& conexao, const EnvioPendente& envio, TFMXAutenticacao& autenticacao,
+                         CachedDataSet& dados);
 };

@@ -41,7 +41,7 @@ void EnvioEmSegundoPlano::iniciar()
     // Its sessions belong to its thread: they end there, after its event loop.
     connect(
         m_thread, &QThread::finished, remetente, [remetente] { delete remetente; }, Qt::DirectConnection);
-    connect(remetente, &RemetenteRastreabilidade::pendentes, this, &EnvioEmSegundoPlano::pendentes,
+    connect(remetente, &RemetenteRastreabilidade::contagem, this, &EnvioEmSegundoPlano::contagem,
             Qt::QueuedConnection);
     m_thread->start();
 }
@@ -72,6 +72,11 @@ bool EnvioEmSegundoPlano::parar(int esperaMs)
                        << "ms; a estação fecha e ele termina sozinho";
     atrasados().push_back(thread);
     return false;
+}
+
+void EnvioEmSegundoPlano::aguardarNaSaida(QThread* thread)
+{
+    atrasados().push_back(thread);
 }
 
 bool EnvioEmSegundoPlano::aguardarEncerramento(int esperaMs)

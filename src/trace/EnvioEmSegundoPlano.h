@@ -7,7 +7,7 @@
 class QThread;
 
 // Starts a RemetenteRastreabilidade on a thread of its own and stops it. Lives on the screen's
-// thread; the sender's count arrives here by a queued signal.
+// thread; the sender's counts arrive here by a queued signal.
 class EnvioEmSegundoPlano : public QObject {
     Q_OBJECT
 public:
@@ -18,7 +18,7 @@ public:
 
     void iniciar();
     bool ativo() const { return m_thread != nullptr; }
-    // Queued to the sender: a save just queued requests.
+    // Queued to the sender: a save just queued requests, or failed ones wait again.
     void acordar();
     // No request is taken after this; waits up to esperaMs for the one in hand. A sender still
     // in an exchange after that ends it on its own thread and frees itself: what it holds is
@@ -31,9 +31,12 @@ public:
     // Waits up to esperaMs for the senders whose stop did not end them in time; the module calls
     // it before the host may unload the library. True when none is left running.
     static bool aguardarEncerramento(int esperaMs);
+    // Another worker thread of the station (the grading's) that did not end within its own stop:
+    // aguardarEncerramento waits for it too, then frees it. On the screen's thread.
+    static void aguardarNaSaida(QThread* thread);
 
 Q_SIGNALS:
-    void pendentes(int quantidade);
+    void contagem(int aguardando, int falhas);
 
 private:
     RemetenteRastreabilidade::Configuracao m_configuracao;

@@ -17,6 +17,12 @@ struct EnvioPendente {
     bool dif = false;
     int codigoEmpresa = 0;
     int tentativas = 0;
+    int recusas = 0;
+    // Set when claimed: the claim's mark, and what goes out, built from the record then.
+    qint64 marca = 0;
+    QString corpo;
+    QString identificador;
+    bool semDados = false; // no data row (no rural property, say): nothing to send
 };
 
 // What delivers one queued request: the real side talks to the service through the
@@ -26,7 +32,8 @@ class EnvioRastreabilidade {
 public:
     enum class Resultado {
         Enviado,    // accepted by the service, or nothing to send (no data row)
-        NaoEnviado, // the service could not be reached, refused the login or the request
+        NaoEnviado, // the service could not be reached: unreachable, time-out, 5xx, 429
+        Recusado,   // the service refused it (other 4xx, success false), or the registry is wrong
     };
     struct Retorno {
         Resultado resultado = Resultado::Enviado;
@@ -38,7 +45,11 @@ public:
     // Everything up to the network: registry, port, resource, the query. Throws AppError with
     // the text the operator is shown (the save calls it right after its commit).
     virtual void confere(Connection& conexao, const EnvioPendente& envio) = 0;
-    // Sends it, with the client's attempts and log entries. Configuration and database
-    // failures throw AppError; service failures come back as NaoEnviado.
+    // Inside the transaction that claims it: builds what goes out from the record as it stands
+    // (corpo, identificador, semDados). Configuration and data failures throw AppError.
+    virtual void prepara(Connection& /*conexao*/, EnvioPendente& /*envio*/) {}
+    // Sends what prepara built, with the client's attempts and log entries, with no
+    // transaction open. Configuration failures throw AppError (a refusal); service failures
+    // come back as NaoEnviado or Recusado.
     virtual Retorno envia(Connection& conexao, const EnvioPendente& envio) = 0;
 };

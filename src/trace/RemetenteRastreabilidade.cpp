@@ -1,9 +1,10 @@
 #include "trace/RemetenteRastreabilidade.h"
 
 #include "data/AppError.h"
+#include "data/DbError.h"
 #include "data/Global_Library.h"
+#include "data/Query.h"
 #include "platform/Log.h"
-#include "trace/FilaRastreabilidade.h"
 
 #include <QAtomicInteger>
 #include <QThread>
@@ -12,13 +13,23 @@
 namespace {
 // A few requests, then back to the event loop, so a stop request is seen in time.
 constexpr int kPorRodada = 20;
+// Rows looked at per claim: the first ones may be taken by other stations meanwhile.
+constexpr int kCandidatos = 16;
+// Batches of one purge at most, so an idle round stays short.
+constexpr int kLotesPorExpurgo = 10;
+// The claiming transaction never waits on anything outside the database; should this station
+// die inside it, the server ends it after this.
+const QString kAjusteTransacao = QStringLiteral("SET LOCAL idle_in_transaction_session_timeout = '60s'");
 
-QString nomeSessao(const char* papel)
+QString nomeSessao()
 {
     static QAtomicInteger<int> seq;
-    return QStringLiteral("RemetenteRastreabilidade_%1_%2")
-        .arg(QLatin1String(papel))
-        .arg(seq.fetchAndAddRelaxed(1));
+    return QStringLiteral("RemetenteRastreabilidade_%1").arg(seq.fetchAndAddRelaxed(1));
+}
+
+void executar(Connection& c, const QString& sql)
+{
+    Query(c, sql).exec();
 }
 } // namespace
 
@@ -35,10 +46,8 @@ void RemetenteRastreabilidade::iniciar()
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &RemetenteRastreabilidade::ciclo);
     m_envio = m_fabrica();
-    m_trava = std::make_unique<TGlobal_Library>(nomeSessao("trava"));
-    m_trabalho = std::make_unique<TGlobal_Library>(nomeSessao("trabalho"));
-    m_trava->DBXConnection.setLogin(m_configuracao.login);
-    m_trabalho->DBXConnection.setLogin(m_configuracao.login);
+    m_sessao = std::make_unique<TGlobal_Library>(nomeSessao());
+    m_sessao->DBXConnection.setLogin(m_configuracao.login);
     m_timer->start(0);
 }
 
@@ -61,21 +70,10 @@ void RemetenteRastreabilidade::acordar()
 {
     if (m_parar || !m_timer)
         return;
-    // The client waits for the service in a local event loop, where this call can land.
     if (m_ocupado)
         m_acordado = true;
     else
         m_timer->start(0);
-}
-
-void RemetenteRastreabilidade::abrirSessoes()
-{
-    for (TGlobal_Library* sessao : {m_trava.get(), m_trabalho.get()}) {
-        if (!sessao->DBXConnection.isOpen())
-            sessao->DBXConnection.open();
-        else
-            sessao->DBXConnection.ensureUsable();
-    }
 }
 
 void RemetenteRastreabilidade::ciclo()
@@ -85,24 +83,40 @@ void RemetenteRastreabilidade::ciclo()
     m_ocupado = true;
     m_acordado = false;
     int espera = m_configuracao.intervaloMs;
+    Connection& c = m_sessao->DBXConnection;
     try {
-        abrirSessoes();
+        if (!c.isOpen())
+            c.open();
+        else
+            c.ensureUsable();
+        m_ajustes = FilaRastreabilidade::ajustes(c);
+        if (m_semMarca) {
+            const auto [envio, retorno] = *m_semMarca;
+            registrar(envio, retorno);
+            m_semMarca.reset();
+        }
         Passo passo = Passo::Nenhum;
         for (int i = 0; i < kPorRodada && !m_parar; ++i) {
-            passo = enviarUm();
-            const int contagem = FilaRastreabilidade::pendentes(m_trabalho->DBXConnection);
-            if (contagem != m_ultimaContagem) {
-                m_ultimaContagem = contagem;
-                Q_EMIT pendentes(contagem);
-            }
+            // Away from the service, every row may be in a long pause: one of them, now and then,
+            // finds out when it is back (and its success ends every pause).
+            const bool sonda =
+                m_foraDoAr && (!m_ultimaSonda.isValid() || m_ultimaSonda.elapsed() >= m_configuracao.sondaMs);
+            if (sonda)
+                m_ultimaSonda.start();
+            passo = enviarUm(sonda);
+            informarContagem();
             if (passo != Passo::Enviado)
                 break;
         }
         if (passo == Passo::Enviado)
             espera = 0;
-    } catch (const AppError&) {
-        // The database went away: the sessions are tried again on the next round.
-        m_trava->DBXConnection.rollback();
+        else if (passo == Passo::Nenhum && !m_parar)
+            expurgar();
+    } catch (const AppError& falha) {
+        // The database went away: the session is tried again on the next round; a request
+        // claimed meanwhile waits for its lease to run out.
+        c.rollback();
+        qCDebug(lcTrace) << "rodada do envio de rastreabilidade interrompida:" << falha.message();
     }
     m_ocupado = false;
     if (m_encerrarAoFim)
@@ -112,52 +126,168 @@ void RemetenteRastreabilidade::ciclo()
     m_timer->start(m_acordado ? 0 : espera);
 }
 
-RemetenteRastreabilidade::Passo RemetenteRastreabilidade::enviarUm()
+RemetenteRastreabilidade::Passo RemetenteRastreabilidade::enviarUm(bool sonda)
 {
-    Connection& trava = m_trava->DBXConnection;
-    trava.beginTransaction();
-    std::optional<EnvioPendente> envio;
-    try {
-        envio = FilaRastreabilidade::toma(trava);
-    } catch (...) {
-        trava.rollback();
-        throw;
+    Connection& c = m_sessao->DBXConnection;
+    for (const FilaRastreabilidade::Candidato& candidato :
+         FilaRastreabilidade::candidatos(c, kCandidatos, sonda)) {
+        if (m_parar)
+            return Passo::NaoEnviado;
+        EnvioPendente envio;
+        QString falhaPreparo;
+        c.beginTransaction(kAjusteTransacao);
+        try {
+            // Record first, then the row: the plant's lock order. Either held by someone else
+            // (a save, a reversal, another sender) means another candidate.
+            const std::optional<FilaRastreabilidade::Registro> registro =
+                FilaRastreabilidade::travaRegistro(c, candidato.idRegistroAbate);
+            const std::optional<EnvioPendente> tomado =
+                registro ? FilaRastreabilidade::trava(c, candidato.id, sonda) : std::nullopt;
+            if (!tomado) {
+                c.rollback();
+                continue;
+            }
+            envio = *tomado;
+            if (!FilaRastreabilidade::vigente(envio, *registro)) {
+                // Reversed after it was queued: not sent.
+                FilaRastreabilidade::cancela(c, envio.id);
+                c.commit();
+                return Passo::Enviado;
+            }
+            executar(c, QStringLiteral("SAVEPOINT PREPARO_ENVIO"));
+            try {
+                m_envio->prepara(c, envio);
+            } catch (const DbError& falha) {
+                if (falha.isConnectionLost())
+                    throw;
+                executar(c, QStringLiteral("ROLLBACK TO SAVEPOINT PREPARO_ENVIO"));
+                falhaPreparo = falha.message();
+            } catch (const AppError& falha) {
+                executar(c, QStringLiteral("ROLLBACK TO SAVEPOINT PREPARO_ENVIO"));
+                falhaPreparo = falha.message();
+            }
+            if (!falhaPreparo.isEmpty()) {
+                // A configuration or data fault: a refusal of this request, not of the others.
+                recusa(envio, 0, falhaPreparo);
+                c.commit();
+                return Passo::Enviado;
+            }
+            envio.marca = FilaRastreabilidade::arrenda(c, envio.id, m_configuracao.estacao,
+                                                       m_configuracao.prazoSegundos);
+            c.commit();
+        } catch (...) {
+            c.rollback();
+            throw;
+        }
+
+        // No transaction open from here on: the exchange may take the client's whole wait.
+        EnvioRastreabilidade::Retorno r;
+        try {
+            r = m_envio->envia(c, envio);
+        } catch (const DbError& falha) {
+            if (falha.isConnectionLost())
+                throw;
+            r = {EnvioRastreabilidade::Resultado::Recusado, falha.message()};
+        } catch (const AppError& falha) {
+            r = {EnvioRastreabilidade::Resultado::Recusado, falha.message()};
+        } catch (const std::exception& falha) {
+            r = {EnvioRastreabilidade::Resultado::Recusado, QString::fromUtf8(falha.what())};
+        }
+        if (r.resultado != EnvioRastreabilidade::Resultado::Enviado && m_parar) {
+            // Cut short by the station closing: not an attempt; it waits as it was.
+            FilaRastreabilidade::devolve(c, envio.id, envio.marca);
+            return Passo::NaoEnviado;
+        }
+        try {
+            return registrar(envio, r);
+        } catch (const DbError& falha) {
+            if (falha.isConnectionLost())
+                m_semMarca.emplace(envio, r);
+            throw;
+        }
     }
-    if (!envio) {
-        trava.rollback();
-        return Passo::Nenhum;
-    }
-    EnvioRastreabilidade::Retorno r;
-    try {
-        r = m_envio->envia(m_trabalho->DBXConnection, *envio);
-    } catch (const AppError& falha) {
-        r = {EnvioRastreabilidade::Resultado::NaoEnviado, falha.message()};
-    } catch (const std::exception& falha) {
-        r = {EnvioRastreabilidade::Resultado::NaoEnviado, QString::fromUtf8(falha.what())};
-    }
-    if (r.resultado != EnvioRastreabilidade::Resultado::Enviado && m_parar) {
-        // Cut short by the station closing: not an attempt; it stays as it was for the next sender.
-        trava.rollback();
+    return Passo::Nenhum;
+}
+
+RemetenteRastreabilidade::Passo RemetenteRastreabilidade::registrar(const EnvioPendente& envio,
+                                                                    const EnvioRastreabilidade::Retorno& r)
+{
+    Connection& c = m_sessao->DBXConnection;
+    switch (r.resultado) {
+    case EnvioRastreabilidade::Resultado::Enviado:
+        qCInfo(lcTrace).noquote() << "envio" << envio.id << "registro" << envio.idRegistroAbate << "banda"
+                                  << envio.nrBanda << "enviado";
+        if (!FilaRastreabilidade::enviado(c, envio.id, envio.marca))
+            qCInfo(lcTrace) << "envio" << envio.id
+                            << "aceito depois do fim do prazo: outra estação o envia de novo";
+        if (m_foraDoAr) {
+            m_foraDoAr = false;
+            qCWarning(lcTrace) << "o serviço de rastreabilidade voltou a responder";
+        }
+        // The service is back: whatever waits after failing to reach it goes now.
+        FilaRastreabilidade::retomaPausas(c);
+        return Passo::Enviado;
+    case EnvioRastreabilidade::Resultado::NaoEnviado:
+        qCInfo(lcTrace).noquote() << "envio" << envio.id << "registro" << envio.idRegistroAbate << "banda"
+                                  << envio.nrBanda << "aguarda nova tentativa:" << r.falha;
+        FilaRastreabilidade::adiado(c, envio.id, envio.marca,
+                                    FilaRastreabilidade::pausa(envio.tentativas - envio.recusas + 1,
+                                                               m_configuracao.primeiraPausa,
+                                                               m_configuracao.pausaMaxima),
+                                    r.falha);
+        if (!m_foraDoAr) {
+            m_foraDoAr = true;
+            qCWarning(lcTrace).noquote()
+                << "o serviço de rastreabilidade não responde; os envios esperam:" << r.falha;
+        }
+        // The others would meet the same: the next round tries again.
         return Passo::NaoEnviado;
+    case EnvioRastreabilidade::Resultado::Recusado:
+        qCInfo(lcTrace).noquote() << "envio" << envio.id << "registro" << envio.idRegistroAbate << "banda"
+                                  << envio.nrBanda << "recusado:" << r.falha;
+        recusa(envio, envio.marca, r.falha);
+        return Passo::Enviado;
     }
-    try {
-        if (r.resultado == EnvioRastreabilidade::Resultado::Enviado)
-            FilaRastreabilidade::enviado(trava, envio->id, m_configuracao.estacao);
-        else
-            FilaRastreabilidade::adiado(trava, envio->id,
-                                        FilaRastreabilidade::pausa(envio->tentativas + 1,
-                                                                   m_configuracao.primeiraPausa,
-                                                                   m_configuracao.pausaMaxima),
-                                        r.falha);
-        trava.commit();
-    } catch (...) {
-        trava.rollback();
-        throw;
+    return Passo::NaoEnviado;
+}
+
+void RemetenteRastreabilidade::recusa(const EnvioPendente& envio, qint64 marca, const QString& falha)
+{
+    const FilaRastreabilidade::Recusa resultado = FilaRastreabilidade::recusado(
+        m_sessao->DBXConnection, envio.id, marca,
+        FilaRastreabilidade::pausa(envio.recusas + 1, m_configuracao.primeiraPausa,
+                                   m_configuracao.pausaMaxima),
+        falha, m_ajustes.limiteRecusas);
+    if (resultado == FilaRastreabilidade::Recusa::Falhou)
+        qCWarning(lcTrace).noquote() << QStringLiteral("envio %1 à rastreabilidade (registro %2, %3 %4) "
+                                                       "falhou após %5 recusas: %6")
+                                            .arg(envio.id)
+                                            .arg(envio.idRegistroAbate)
+                                            .arg(envio.tipo == EnvioPendente::Tipo::PesoResgate
+                                                     ? QStringLiteral("peso de resgate, banda")
+                                                     : QStringLiteral("banda"))
+                                            .arg(envio.nrBanda)
+                                            .arg(envio.recusas + 1)
+                                            .arg(falha);
+}
+
+void RemetenteRastreabilidade::expurgar()
+{
+    if (m_ultimoExpurgo.isValid() && m_ultimoExpurgo.elapsed() < m_configuracao.expurgoIntervaloMs)
+        return;
+    m_ultimoExpurgo.start();
+    for (int i = 0; i < kLotesPorExpurgo && !m_parar; ++i) {
+        if (FilaRastreabilidade::expurga(m_sessao->DBXConnection, m_ajustes.diasGuardados, kLoteExpurgo) <
+            kLoteExpurgo)
+            break;
     }
-    qCInfo(lcTrace).noquote()
-        << "envio" << envio->id << "registro" << envio->idRegistroAbate << "banda" << envio->nrBanda
-        << (r.resultado == EnvioRastreabilidade::Resultado::Enviado
-                ? QStringLiteral("enviado")
-                : QStringLiteral("aguarda nova tentativa %1: %2").arg(envio->tentativas + 1).arg(r.falha));
-    return r.resultado == EnvioRastreabilidade::Resultado::Enviado ? Passo::Enviado : Passo::NaoEnviado;
+}
+
+void RemetenteRastreabilidade::informarContagem()
+{
+    const FilaRastreabilidade::Contagem c = FilaRastreabilidade::contagem(m_sessao->DBXConnection);
+    if (c == m_ultimaContagem)
+        return;
+    m_ultimaContagem = c;
+    Q_EMIT contagem(c.aguardando, c.falhas);
 }

@@ -220,8 +220,10 @@ RespostaServico::QualidadeIA RespostaServico::qualidadeIA(const QString& answer)
     if (!code.isUndefined() && !code.isBool())
         throw AppError(QStringLiteral("Membro \"code\" da resposta não é booleano."));
     if (code.toBool()) {
+        // A failure without its "message" is still the service's failure, told without a reason.
         q.falha = true;
-        q.mensagem = membroTexto(resposta, QStringLiteral("message"));
+        const QJsonValue mensagem = resposta.value(QStringLiteral("message"));
+        q.mensagem = mensagem.isUndefined() ? QString() : texto(mensagem);
         return q;
     }
     if (!resposta.contains(QStringLiteral("data"))) {

@@ -51,7 +51,8 @@ public:
     };
     static CodigoBarras codigoBarras(const QString& answer);
 
-    // A grading answer. falha: "code" was true (mensagem is its "message"); semData: no "data".
+    // A grading answer, as the station reads it. falha: "code" was true (mensagem is its
+    // "message", empty when absent); semData: no "data"; anything else out of shape fails.
     struct QualidadeIA {
         bool falha = false;
         bool semData = false;

@@ -1,5 +1,6 @@
 #include "trace/TFMXAutenticacao.h"
 
+#include "data/AppError.h"
 #include "data/Query.h"
 
 TFMXAutenticacao::TFMXAutenticacao(Connection& ASQLConnection, int ACodigoEmpresa, const QString& ANomeAPI,
@@ -26,7 +27,33 @@ TFMXAutenticacao::TFMXAutenticacao(Connection& ASQLConnection, int ACodigoEmpres
         FSENHA = q.value(1).toString();
         FBASEURL = q.value(2).toString();
     }
+    if (temUsuarioNaUrl(FBASEURL)) {
+        // Whatever the URL carries would reach messages and logs: refused, never repeated.
+        FSENHA.clear();
+        throw AppError(mensagemUsuarioNaUrl(AIDAPI == 0 ? ANomeAPI : QString::number(AIDAPI)));
+    }
     separarUrl(FBASEURL, FHOST, FPORTA);
+}
+
+bool TFMXAutenticacao::temUsuarioNaUrl(const QString& url)
+{
+    const qsizetype inicio = url.indexOf(QLatin1String("//"));
+    if (inicio < 0)
+        return false;
+    QString autoridade = url.mid(inicio + 2);
+    for (const QChar fim : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype i = autoridade.indexOf(fim);
+        if (i >= 0)
+            autoridade.truncate(i);
+    }
+    return autoridade.contains(QLatin1Char('@'));
+}
+
+QString TFMXAutenticacao::mensagemUsuarioNaUrl(const QString& integracao)
+{
+    return QStringLiteral("A URL da integração %1 traz usuário e senha (usuario:senha@): cadastre o login "
+                          "nos campos de usuário e senha da integração e deixe a URL sem eles.")
+        .arg(integracao);
 }
 
 QString TFMXAutenticacao::limparCnpj(QString cgc)

@@ -10,7 +10,7 @@ class Connection;
 class TFMXAutenticacao {
 public:
     // AIDAPI 0 finds the integration by its name (case-insensitively), any other by its id.
-    // Database errors propagate.
+    // Database errors propagate; a URL carrying a user and password fails with an AppError.
     TFMXAutenticacao(Connection& ASQLConnection, int ACodigoEmpresa, const QString& ANomeAPI, int AIDAPI);
 
     const QString& EMAIL() const { return FEMAIL; }
@@ -25,6 +25,10 @@ public:
     // 10 characters of port ("3000/x/y" stays as it is).
     static void separarUrl(const QString& url, QString& host, QString& porta);
     static QString limparCnpj(QString cgc);
+    // A URL with a user and password before its host ("http://user:pass@host") is refused
+    // with this message, which never repeats the URL.
+    static bool temUsuarioNaUrl(const QString& url);
+    static QString mensagemUsuarioNaUrl(const QString& integracao);
 
 private:
     QString FEMAIL;

@@ -11,6 +11,8 @@
 #include "trace/TFMXRecursosAPI.h"
 
 #include <QDateTime>
+#include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 const QString kEcotrace = QStringLiteral("ECOTRACE");
@@ -24,6 +26,12 @@ QString semFalhaDeSocket(const QString& mensagem)
 bool statusDeSucesso(int status)
 {
     return status >= 200 && status < 300;
+}
+
+// Statuses that say the service could not take anything now (as against refusing this request).
+bool statusSemServico(int status)
+{
+    return status >= 500 || status == 429 || status == 408;
 }
 
 // The REST client's URL: base and resource joined by one "/".
@@ -71,23 +79,46 @@ TFMXRecursosAPI& TFMXEcoTrace::recursos() const
     return *FRecursoAPI;
 }
 
-void TFMXEcoTrace::guardarSegredo(const QString& segredo)
+void TFMXEcoTrace::guardarSenha(const QString& senha)
 {
-    // Very short values would blank ordinary words; the service's passwords and tokens are longer.
-    if (segredo.size() < 4)
-        return;
-    // Also as the login body carries it, should a service repeat that body.
-    const QString escrito = JsonWriter::quoted(segredo).mid(1).chopped(1);
-    for (const QString& forma : {segredo, escrito}) {
-        if (!FSegredos.contains(forma))
-            FSegredos << forma;
-    }
+    if (!senha.isEmpty() && !FSenhas.contains(senha))
+        FSenhas << senha;
 }
 
-QString TFMXEcoTrace::semSegredos(QString texto) const
+void TFMXEcoTrace::guardarToken(const QString& token)
 {
-    for (const QString& segredo : FSegredos)
-        texto.replace(segredo, QStringLiteral("********"));
+    // Tokens are long opaque values; a very short one could not be told from ordinary words.
+    if (token.size() >= 8 && !FTokens.contains(token))
+        FTokens << token;
+}
+
+QString TFMXEcoTrace::semSegredos(const QString& texto) const
+{
+    return semSegredos(texto, FSenhas, FTokens);
+}
+
+QString TFMXEcoTrace::semSegredos(QString texto, const QStringList& senhas, const QStringList& tokens)
+{
+    static const QRegularExpression usuarioDaUrl(QStringLiteral("(://)[^/@\\s\"'\\\\]+@"));
+    texto.replace(usuarioDaUrl, QStringLiteral("\\1********@"));
+    for (const QString& senha : senhas) {
+        // The login body's member as written, then as a service quotes that body inside a JSON
+        // text (each level escapes the one below).
+        QString chave = QStringLiteral("\"password\"");
+        QString valor = JsonWriter::quoted(senha);
+        QString oculto = QStringLiteral("\"********\"");
+        for (int nivel = 0; nivel < 3; ++nivel) {
+            const QRegularExpression membro(QRegularExpression::escape(chave) + QStringLiteral("\\s*:\\s*") +
+                                            QRegularExpression::escape(valor));
+            // No backslash of these is followed by a digit: none reads as a capture.
+            texto.replace(membro, chave + QLatin1Char(':') + oculto);
+            chave = JsonWriter::quoted(chave).mid(1).chopped(1);
+            valor = JsonWriter::quoted(valor).mid(1).chopped(1);
+            oculto = JsonWriter::quoted(oculto).mid(1).chopped(1);
+        }
+    }
+    for (const QString& token : tokens)
+        texto.replace(token, QStringLiteral("********"));
     return texto;
 }
 
@@ -165,9 +196,11 @@ bool TFMXEcoTrace::ExecutaHTTP(ModoToken modo, const QString& token, const QStri
             FMSGRetorno = resposta.corpo;
             return true;
         }
+        FSemResposta = statusSemServico(resposta.status);
         texto = RespostaServico::textoErroHttp(resposta.corpo);
     } catch (const AppError& e) {
         FUltimaUrl = url;
+        FSemResposta = true;
         texto = semFalhaDeSocket(e.message());
     }
     if (FIntegracao == TIntegracao::tiEscalaAbate)
@@ -239,7 +272,7 @@ void TFMXEcoTrace::GravaLogIntegracao(const QString& enviado, const QString& res
 
 QByteArray TFMXEcoTrace::corpoLogin(bool comCnpj, const TFMXAutenticacao& autenticacao)
 {
-    guardarSegredo(autenticacao.SENHA());
+    guardarSenha(autenticacao.SENHA());
     JsonWriter w;
     w.beginObject();
     if (comCnpj) {
@@ -287,7 +320,7 @@ QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO()
     if (!respondeu || resposta.isEmpty())
         return {};
     QString token = RespostaServico::token(resposta);
-    guardarSegredo(token);
+    guardarToken(token);
     return token;
 }
 
@@ -303,14 +336,20 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO()
     try {
         r = FRestClient.executar("POST", url, cabecalhos, corpo);
     } catch (const AppError& e) {
+        FSemResposta = true;
         throw AppError(semSegredos(QStringLiteral("Autenticação falhou: ") + semFalhaDeSocket(e.message())));
     }
-    if (!statusDeSucesso(r.status))
+    if (!statusDeSucesso(r.status)) {
+        FSemResposta = statusSemServico(r.status);
         throw AppError(semSegredos(RespostaServico::textoErroAutenticacao(r.corpo)));
+    }
     if (r.corpo.isEmpty())
         return {};
+    // A login answer without its token is a service out of order, not a refusal.
+    FSemResposta = true;
     QString token = RespostaServico::token(r.corpo);
-    guardarSegredo(token);
+    FSemResposta = false;
+    guardarToken(token);
     return token;
 }
 
@@ -328,7 +367,7 @@ QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA()
     if (r.status != 200)
         throw AppError(semSegredos(RespostaServico::textoFalhaAutenticacaoIA(r.status, r.corpo)));
     QString token = RespostaServico::token(r.corpo);
-    guardarSegredo(token);
+    guardarToken(token);
     return token;
 }
 
@@ -352,6 +391,39 @@ bool TFMXEcoTrace::tentativas(TIntegracao integracao, const QString& payload, bo
         }
     }
     return false;
+}
+
+TFMXEcoTrace::ResultadoEnvio TFMXEcoTrace::EnviaCorpoMETODO(TIntegracao integracao, const QString& payload)
+{
+    using Tipo = ResultadoEnvio::Tipo;
+    FMetodo = "POST";
+    ResultadoEnvio ultimo{Tipo::SemResposta, {}};
+    for (int tentativa = 0; tentativa < 3; ++tentativa) {
+        // Anything failing before the network (a resource not registered) is a refusal.
+        FSemResposta = false;
+        try {
+            const QString token = AutenticacaoExceptionEcoTraceMETODO();
+            EnviaRecurso(integracao, token, payload);
+            GravaLogIntegracao(payload, FMSGRetorno);
+            QJsonObject objeto;
+            if (!RespostaServico::lerObjeto(FMSGRetorno, objeto)) {
+                ultimo = {Tipo::SemResposta,
+                          semSegredos(QStringLiteral("Resposta do serviço fora do formato JSON: ") +
+                                      FMSGRetorno.left(200))};
+                continue;
+            }
+            const RespostaServico::LeituraLog leitura = RespostaServico::leituraLog(FMSGRetorno);
+            if (leitura.executada)
+                return {};
+            // The service answered and refused it: asking again at once would get the same.
+            return {Tipo::Recusado, semSegredos(leitura.mensagem)};
+        } catch (const AppError& e) {
+            FIntegracao = integracao;
+            GravaLogIntegracao(payload, MontaJSONFalha(e.message()));
+            ultimo = {FSemResposta ? Tipo::SemResposta : Tipo::Recusado, semSegredos(e.message())};
+        }
+    }
+    return ultimo;
 }
 
 bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(CachedDataSet* ADataSet)

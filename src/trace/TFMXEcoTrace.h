@@ -62,6 +62,22 @@ public:
     bool ConsultaSequencialMETODO_IA(const QDate& ADataAbate, const QString& ASequencia, int ABanda,
                                      QString& ARetorno);
 
+    // One body built beforehand (the hand-off queue): up to three attempts, each with a fresh
+    // login and logged, ended early by an answer that refuses it ("success" false). What the last
+    // failure was: the service not reached (unreachable, time-out, 5xx, 429, an answer that is
+    // not JSON) or a refusal (another 4xx, "success" false, a resource not registered).
+    struct ResultadoEnvio {
+        enum class Tipo { Aceito, SemResposta, Recusado };
+        Tipo tipo = Tipo::Aceito;
+        QString mensagem;
+    };
+    ResultadoEnvio EnviaCorpoMETODO(TIntegracao integracao, const QString& payload);
+
+    // A text without the secrets seen: a password only where it stands as the login body's
+    // "password" member (at any level of JSON quoting), tokens wherever they appear, the user
+    // and password of a URL.
+    static QString semSegredos(QString texto, const QStringList& senhas, const QStringList& tokens);
+
     static QString RegistroParaJSON(const CachedDataSet* DataSet, const TMapeamento& Mapeamento,
                                     const QString& NotasFiscais = {}, bool ComNotasFiscais = false);
     static QString DataSetParaJSONArray(CachedDataSet* DataSet, const TMapeamento& Mapeamento);
@@ -83,9 +99,10 @@ private:
     Connection& conexao() const;
     TFMXRecursosAPI& recursos() const;
     QByteArray corpoLogin(bool comCnpj, const class TFMXAutenticacao& autenticacao);
-    void guardarSegredo(const QString& segredo);
+    void guardarSenha(const QString& senha);
+    void guardarToken(const QString& token);
     // Service secrets seen by this client, blanked out of every text it logs or throws.
-    QString semSegredos(QString texto) const;
+    QString semSegredos(const QString& texto) const;
 
     ClienteHttp FRestClient;
     QByteArray FMetodo = "POST";
@@ -95,5 +112,7 @@ private:
     std::unique_ptr<TFMXRecursosAPI> FRecursoAPI;
     Connection* FSQLConnection = nullptr;
     TIntegracao FIntegracao = TIntegracao::tiCorrelacionamento;
-    QStringList FSegredos;
+    QStringList FSenhas;
+    QStringList FTokens;
+    bool FSemResposta = false; // the last failure did not reach the service (or it failed)
 };

@@ -44,6 +44,9 @@ bool StationFixture::initTestCase(const QStringList& keptTables)
 void StationFixture::init()
 {
     failOnUnexpectedWarnings();
+    // The station's sender meets the test plant's unreachable traceability service in every test
+    // that saves; its outage warnings are the hand-off tests' business.
+    tolerateServiceOutages(true);
     m_sounds = std::make_unique<RecordingSoundPlayer>();
 }
 

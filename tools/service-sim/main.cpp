@@ -24,7 +24,11 @@
 //   no-data      the grading answer has no "data"
 //   echo         HTTP 400 whose message repeats what came (body and token headers), as careless
 //                services do
+//   rejected     200 with "success": false and the service's reason
+//   refuse-record ID  refuses, with HTTP 422, every request about slaughter record ID (its
+//                "in_cod_barra_ind"), until another mode line; others are answered normally
 //   stall        accepts the request and never answers
+//   slow         answers normally, 700 ms late (within the client's wait between reads)
 //   refuse [MS]  stops listening (for MS milliseconds when given): connections are refused
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
@@ -45,6 +49,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
 namespace {
 enum class Tipo { Inteiro, Texto, Data, Numero };
@@ -289,6 +294,11 @@ public:
     void definir(const QString& linha)
     {
         m_modo = lerModo(linha);
+        m_registroRecusado = 0;
+        if (m_modo.nome == QLatin1String("refuse-record")) {
+            m_registroRecusado = m_modo.restantes;
+            m_modo = Modo();
+        }
         if (m_modo.nome == QLatin1String("refuse")) {
             tcp->close();
             if (m_modo.restantes > 0)
@@ -344,6 +354,14 @@ protected:
         gravar(entrada);
         if (modo == QLatin1String("stall"))
             return true; // never answered
+        if (modo == QLatin1String("slow")) {
+            auto tarde = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            QTimer::singleShot(700, this, [tarde, corpo = corpo, status = status] {
+                tarde->write(corpo, "application/json; charset=utf-8",
+                             QHttpServerResponder::StatusCode(status));
+            });
+            return true;
+        }
         QHttpServerResponder responder = makeResponder(request, socket);
         const bool json = modo != QLatin1String("error-plain") && modo != QLatin1String("garbage");
         responder.write(corpo, json ? "application/json; charset=utf-8" : "text/plain; charset=utf-8",
@@ -467,6 +485,11 @@ private:
                 QByteArray("{\"token\":12345,\"success\":[1],\"msg\":{\"a\":1},\"code\":\"x\",\"data\":7}")};
         if (modo == QLatin1String("stall"))
             return {200, QByteArray()};
+        if (modo == QLatin1String("rejected"))
+            return {200, QJsonDocument(QJsonObject{{QStringLiteral("success"), false},
+                                                   {QStringLiteral("msg"),
+                                                    QStringLiteral("Registro rejeitado: lote sem escala")}})
+                             .toJson(QJsonDocument::Compact)};
         tratado = false;
         return {};
     }
@@ -591,6 +614,10 @@ private:
         }
         if (modo == QLatin1String("echo"))
             return {400, falha(eco(request))};
+        if (ecotrace && m_registroRecusado > 0 &&
+            QJsonDocument::fromJson(corpo).object().value(QStringLiteral("in_cod_barra_ind")).toString() ==
+                QStringLiteral("R%1").arg(m_registroRecusado, 13, 10, QLatin1Char('0')))
+            return {422, falha(QStringLiteral("Registro %1 recusado pelo serviço").arg(m_registroRecusado))};
         bool tratado = false;
         auto r = respostaDoModo(modo, tratado);
         if (tratado)
@@ -636,6 +663,7 @@ private:
     }
 
     Modo m_modo;
+    int m_registroRecusado = 0;
     QString m_linhaControle;
     QTimer m_relogio;
     QSet<QString> m_tokens;

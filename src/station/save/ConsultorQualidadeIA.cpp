@@ -2,9 +2,13 @@
 
 #include "data/AppError.h"
 #include "data/Global_Library.h"
+#include "trace/EnvioEmSegundoPlano.h"
 
 #include <QAtomicInteger>
 #include <QThread>
+
+#include <optional>
+#include <utility>
 
 namespace {
 // The part that lives on the worker thread.
@@ -17,7 +21,31 @@ public:
     {
     }
 
+    // One question at a time: the client waits for the service in its own loop, where the next
+    // question can arrive; it is kept (the newest only) and asked once this one is answered,
+    // rather than run inside this one's wait, where this one's time-out would run on.
     void consultar(int numero, const QualidadeIA::Pergunta& pergunta)
+    {
+        if (m_ocupado) {
+            m_proxima = std::make_pair(numero, pergunta);
+            return;
+        }
+        m_ocupado = true;
+        std::optional<std::pair<int, QualidadeIA::Pergunta>> vez = std::make_pair(numero, pergunta);
+        while (vez) {
+            emitir(vez->first, responder(vez->second));
+            vez = std::exchange(m_proxima, std::nullopt);
+        }
+        m_ocupado = false;
+    }
+
+Q_SIGNALS:
+    void respondida(int numero, const QString& texto, const QString& falha);
+
+private:
+    void emitir(int numero, const QualidadeIA::Resposta& r) { Q_EMIT respondida(numero, r.texto, r.falha); }
+
+    QualidadeIA::Resposta responder(const QualidadeIA::Pergunta& pergunta)
     {
         QualidadeIA::Resposta r;
         try {
@@ -38,13 +66,11 @@ public:
             r.texto.clear();
             r.falha = falha.message();
         }
-        Q_EMIT respondida(numero, r.texto, r.falha);
+        return r;
     }
 
-Q_SIGNALS:
-    void respondida(int numero, const QString& texto, const QString& falha);
-
-private:
+    bool m_ocupado = false;
+    std::optional<std::pair<int, QualidadeIA::Pergunta>> m_proxima;
     Connection::Login m_login;
     Fabrica m_fabrica;
     std::unique_ptr<TGlobal_Library> m_sessao;
@@ -71,13 +97,15 @@ ConsultorQualidadeIA::ConsultorQualidadeIA(Connection::Login login, Fabrica fabr
 ConsultorQualidadeIA::~ConsultorQualidadeIA()
 {
     // The quit waits behind a question in hand (it is queued after it).
+    // An exchange in hand ends within the client's watch; the quit waits behind it.
     QThread* thread = m_thread;
+    thread->requestInterruption();
     QMetaObject::invokeMethod(
         m_trabalho, [thread] { thread->quit(); }, Qt::QueuedConnection);
     if (thread->wait(QDeadlineTimer(3000)))
         delete thread;
     else
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        EnvioEmSegundoPlano::aguardarNaSaida(thread); // the library's exit waits for it
 }
 
 int ConsultorQualidadeIA::perguntar(const QualidadeIA::Pergunta& pergunta)

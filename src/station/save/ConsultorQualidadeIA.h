@@ -12,15 +12,16 @@ class TGlobal_Library;
 
 // Asks the grading service on a thread of its own, with its own database session and network
 // access, so that the screen keeps painting while the answer is awaited. Lives on the screen's
-// thread; answers arrive by a queued signal, numbered as they were asked.
+// thread; answers arrive by a queued signal, numbered as they were asked. One question at a time:
+// one asked while another is in hand waits for it (only the newest waits).
 class ConsultorQualidadeIA : public QObject {
     Q_OBJECT
 public:
     using Fabrica = std::function<std::unique_ptr<QualidadeIA::Consulta>()>;
 
     ConsultorQualidadeIA(Connection::Login login, Fabrica fabrica, QObject* parent = nullptr);
-    // Waits a little for a question in hand; one still running then ends on its own and frees
-    // itself.
+    // Ends a question in hand (the client gives up its exchange) and waits a little; a thread
+    // still running then is left to the library's exit, which waits for it.
     ~ConsultorQualidadeIA() override;
 
     // Returns the question's number.

@@ -1,10 +1,8 @@
 #include "station/save/QualidadeIA.h"
 
+#include "data/AppError.h"
 #include "station/workstation/EstacaoClassificacao.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include "trace/RespostaServico.h"
 
 namespace {
 const QString kIdQualidadeCarcaca = QStringLiteral("ID_QUALIDADE_CARCACA");
@@ -59,22 +57,20 @@ std::optional<QString> QualidadeIA::aplicaResposta(EstacaoClassificacao& e, cons
                                  p.valor(QStringLiteral("DESCR_QUAL_PADRAO_CARCACA")).toString());
         return std::nullopt;
     }
-    QJsonParseError erro;
-    const QJsonDocument documento = QJsonDocument::fromJson(resposta.toUtf8(), &erro);
-    // An answer the station cannot read is told as the service's failure, with what was wrong.
-    if (erro.error != QJsonParseError::NoError || !documento.isObject())
-        return inicioFalha(p) + QStringLiteral(" Erro: Resposta não é um objeto JSON.");
-    const QJsonObject o = documento.object();
-    if (o.contains(QStringLiteral("code")) && !o.value(QStringLiteral("code")).isBool())
-        return inicioFalha(p) + QStringLiteral(" Erro: Membro \"code\" não é booleano.");
-    if (o.value(QStringLiteral("code")).toBool())
-        return inicioFalha(p) + QStringLiteral(" Erro: ") +
-               o.value(QStringLiteral("message")).toVariant().toString();
-    if (!o.contains(QStringLiteral("data")))
+    // The one reader of the grading answer (the tests and the fuzzer drive it too). An answer the
+    // station cannot read is told as the service's failure, with the reader's text.
+    RespostaServico::QualidadeIA lida;
+    try {
+        lida = RespostaServico::qualidadeIA(resposta);
+    } catch (const AppError& falha) {
+        return inicioFalha(p) + QStringLiteral(" Erro: ") + falha.message();
+    }
+    if (lida.falha)
+        return inicioFalha(p) + QStringLiteral(" Erro: ") + lida.mensagem;
+    if (lida.semData)
         return inicioFalha(p) + QStringLiteral("Erro: Bloco Data não encontrado.");
-    const QJsonObject dados = o.value(QStringLiteral("data")).toObject();
-    const int gradingId = dados.value(QStringLiteral("gradingId")).toInt(0);
-    const QString gradingName = dados.value(QStringLiteral("gradingName")).toString();
+    const qint64 gradingId = lida.gradingId;
+    const QString& gradingName = lida.gradingName;
     if (!qualidades.ativa())
         e.listas.abrirQualidade();
     if (!qualidades.localizar(QStringLiteral("ID_CLASSIFICACAO"), gradingId))

@@ -3,11 +3,14 @@
 #include "data/AppError.h"
 #include "data/Global_Library.h"
 #include "forms/TF_Mensagem7.h"
+#include "forms/TF_VerificaSenha.h"
 #include "station/save/ConsultaQualidadeEcoTrace.h"
 #include "station/screen/TF_ClassificacaoFinal.h"
+#include "station/screen/TF_EnviosRastreabilidade.h"
 #include "station/workstation/EstacaoClassificacao.h"
 #include "trace/EnvioEcoTrace.h"
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProgressDialog>
@@ -26,9 +29,9 @@ RastreabilidadeEstacao::~RastreabilidadeEstacao()
     encerrar();
 }
 
-QString RastreabilidadeEstacao::textoPendentes(int quantidade)
+QString RastreabilidadeEstacao::textoPendentes(int aguardando, int falhas)
 {
-    return QStringLiteral("Envios: %1").arg(quantidade);
+    return QStringLiteral("Envios: %1 aguardando | %2 com falha").arg(aguardando).arg(falhas);
 }
 
 void RastreabilidadeEstacao::iniciar()
@@ -51,10 +54,16 @@ void RastreabilidadeEstacao::iniciar()
     c.login = e.conexao().login();
     c.estacao = e.ObterEstacaoTrabalho();
     m_remetente = std::make_unique<EnvioEmSegundoPlano>(c, m_fabricas.envio);
-    connect(m_remetente.get(), &EnvioEmSegundoPlano::pendentes, this,
+    connect(m_remetente.get(), &EnvioEmSegundoPlano::contagem, this,
             &RastreabilidadeEstacao::mostrarPendentes);
-    mostrarPendentes(0);
-    m_form.lblEnviosPendentes->show();
+    mostrarPendentes(0, 0);
+    QLabel* rotulo = m_form.lblEnviosPendentes;
+    rotulo->setTextFormat(Qt::RichText);
+    rotulo->setCursor(Qt::PointingHandCursor);
+    rotulo->setToolTip(QStringLiteral("Envios à rastreabilidade: clique para ver e enviar de novo os que "
+                                      "falharam (senha de supervisor)"));
+    rotulo->installEventFilter(this);
+    rotulo->show();
     m_remetente->iniciar();
 }
 
@@ -70,16 +79,54 @@ void RastreabilidadeEstacao::encerrar()
     m_form.lblEnviosPendentes->hide();
 }
 
-void RastreabilidadeEstacao::mostrarPendentes(int quantidade)
+void RastreabilidadeEstacao::mostrarPendentes(int aguardando, int falhas)
 {
-    m_pendentes = quantidade;
+    m_pendentes = aguardando;
+    m_falhas = falhas;
     QLabel* rotulo = m_form.lblEnviosPendentes;
-    rotulo->setText(textoPendentes(quantidade));
-    rotulo->setProperty("aviso", quantidade > kLimiarAviso);
-    rotulo->setStyleSheet(quantidade > kLimiarAviso
-                              ? QStringLiteral("color: white; background: #C00000; padding: 0 4px;")
-                              : QStringLiteral("color: #006000;"));
-    Q_EMIT pendentesMudou(quantidade);
+    const bool aviso = aguardando > kLimiarAviso;
+    rotulo->setText(QStringLiteral("<span style=\"color:%1\">Envios: %2</span> | "
+                                   "<span style=\"color:%3\">Falhas: %4</span>")
+                        .arg(aviso ? QStringLiteral("#B05000") : QStringLiteral("#006000"))
+                        .arg(aguardando)
+                        .arg(falhas > 0 ? QStringLiteral("#C00000") : QStringLiteral("#006000"))
+                        .arg(falhas));
+    rotulo->setAccessibleName(textoPendentes(aguardando, falhas));
+    rotulo->setProperty("aviso", aviso);
+    rotulo->setProperty("falhas", falhas > 0);
+    Q_EMIT pendentesMudou(aguardando, falhas);
+}
+
+bool RastreabilidadeEstacao::eventFilter(QObject* objeto, QEvent* evento)
+{
+    if (objeto == m_form.lblEnviosPendentes && evento->type() == QEvent::MouseButtonRelease) {
+        abrirEnvios();
+        return true;
+    }
+    return QObject::eventFilter(objeto, evento);
+}
+
+void RastreabilidadeEstacao::abrirEnvios()
+{
+    EstacaoClassificacao& e = m_form.estacao();
+    bool conectou = false;
+    {
+        TF_VerificaSenha senha(&m_form, &e.conexao());
+        senha.exec();
+        conectou = senha.Conectou;
+    }
+    if (!conectou)
+        return;
+    try {
+        TF_EnviosRastreabilidade envios(e.conexao(), &m_form);
+        envios.aoReenviar = [this] {
+            if (m_remetente)
+                m_remetente->acordar();
+        };
+        envios.exec();
+    } catch (const AppError& falha) {
+        TF_Mensagem7::MostrarMensagem(&m_form, falha.message(), 12);
+    }
 }
 
 // --- Automatic grading ------------------------------------------------------------------------

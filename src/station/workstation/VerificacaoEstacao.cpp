@@ -76,23 +76,31 @@ QList<Resultado> VerificacaoEstacao::executar()
     dispositivos(c, empresa, estacao, r);
     servicos(c, empresa, r);
     try {
-        const int pendentes =
-            Query(c,
-                  QStringLiteral("SELECT COUNT(*) FROM KOLMA_PEC.ENVIO_RASTREABILIDADE WHERE SITUACAO = 'P'"))
-                .scalar()
-                .toInt();
-        const int falhos = Query(c, QStringLiteral("SELECT COUNT(*) FROM KOLMA_PEC.ENVIO_RASTREABILIDADE "
-                                                   "WHERE SITUACAO = 'P' AND TENTATIVAS > 0"))
-                               .scalar()
-                               .toInt();
-        const QString detalhe =
-            QStringLiteral("%1 aguardando, %2 com tentativas falhas").arg(pendentes).arg(falhos);
+        // Waiting (queued or being sent), waiting after failed attempts, and failed for good.
+        Query q(c, QStringLiteral("SELECT COUNT(*) FILTER (WHERE SITUACAO IN ('P', 'S')), "
+                                  "COUNT(*) FILTER (WHERE SITUACAO IN ('P', 'S') AND TENTATIVAS > 0), "
+                                  "COUNT(*) FILTER (WHERE SITUACAO = 'F') "
+                                  "FROM KOLMA_PEC.ENVIO_RASTREABILIDADE"));
+        q.exec();
+        q.next();
+        const int pendentes = q.value(0).toInt();
+        const int tentados = q.value(1).toInt();
+        const int falhos = q.value(2).toInt();
+        const QString detalhe = QStringLiteral("%1 aguardando, %2 com tentativas falhas, %3 falharam")
+                                    .arg(pendentes)
+                                    .arg(tentados)
+                                    .arg(falhos);
         // The screen turns the count red past 10.
-        r << (falhos == 0 && pendentes <= 10
-                  ? ok(QStringLiteral("envios de rastreabilidade"), detalhe)
-                  : falha(QStringLiteral("envios de rastreabilidade"), detalhe,
-                          QStringLiteral("veja KOLMA_MAT.INTEGRACAO_LOG e o serviço ECOTRACE; uma estação "
-                                         "aberta os envia")));
+        if (falhos > 0)
+            r << falha(QStringLiteral("envios de rastreabilidade"), detalhe,
+                       QStringLiteral("um supervisor os envia de novo pelo contador \"Falhas\" da tela "
+                                      "da estação, depois de corrigir o que KOLMA_MAT.INTEGRACAO_LOG diz"));
+        else if (tentados > 0 || pendentes > 10)
+            r << falha(QStringLiteral("envios de rastreabilidade"), detalhe,
+                       QStringLiteral("veja KOLMA_MAT.INTEGRACAO_LOG e o serviço ECOTRACE; uma estação "
+                                      "aberta os envia"));
+        else
+            r << ok(QStringLiteral("envios de rastreabilidade"), detalhe);
     } catch (const AppError& e) {
         r << falha(QStringLiteral("envios de rastreabilidade"), e.message(),
                    QStringLiteral("confira a versão do banco"));
