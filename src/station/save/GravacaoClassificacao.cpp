@@ -257,8 +257,8 @@ void GravacaoClassificacao::aposConfirmar(const QElapsedTimer& tempo)
     qCInfo(lcStation).noquote() << "gravado: crachá" << e.vCracha << "banda" << e.vBanda << "endereço"
                                 << (m_tela.textoEndereco().isEmpty() ? QStringLiteral("-")
                                                                      : m_tela.textoEndereco())
-                                << "etiquetas" << (resumoEtiquetas ? resumoEtiquetas() : QString())
-                                << "em" << tempo.elapsed() << "ms";
+                                << "etiquetas" << (resumoEtiquetas ? resumoEtiquetas() : QString()) << "em"
+                                << tempo.elapsed() << "ms";
     if (m_tela.painelOcorrenciasVisivel())
         ocorrencias.limpar();
     // Read-only work the transaction did not need: after the labels, which the line waits for.

@@ -1,6 +1,5 @@
 #include "station/screen/TF_ClassificacaoFinal.h"
 
-#include "station/screen/EnderecamentoEstacao.h"
 #include "data/Global_Library.h"
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"
@@ -11,6 +10,7 @@
 #include "platform/Log.h"
 #include "platform/SerialReaderPort.h"
 #include "station/input/ReaderPortConfigurator.h"
+#include "station/screen/EnderecamentoEstacao.h"
 #include "station/screen/EntradaIdentificacao.h"
 #include "station/screen/InicioEstacao.h"
 #include "station/screen/ListasTela.h"
