@@ -718,9 +718,8 @@ private Q_SLOTS:
             << fechar;
         QTest::newRow("no answer")
             << QByteArray("sleep 2")
-            << fechar +
-                   QStringLiteral(" O serviço de impressão não confirmou o trabalho em 0,5 s; ele ainda "
-                                  "pode ser impresso: confira a impressora antes de reimprimir.");
+            << fechar + QStringLiteral(" O serviço de impressão não confirmou o trabalho em 0,5 s; ele ainda "
+                                       "pode ser impresso: confira a impressora antes de reimprimir.");
     }
     void printingServiceHandOver()
     {
@@ -1127,9 +1126,9 @@ private Q_SLOTS:
                                             n)
                                     .isNull();
             if (!consultas.at(i).contains(QStringLiteral(":EMPRESA"))) {
-                QCOMPARE(mensagens, QStringList{QStringLiteral(
-                                        "Atenção! Parametro Empresa, não localizado no Layoult ") +
-                                    n});
+                QCOMPARE(mensagens,
+                         QStringList{
+                             QStringLiteral("Atenção! Parametro Empresa, não localizado no Layoult ") + n});
                 QVERIFY(!usado);
                 QVERIFY(impresso(QStringLiteral("LPT1")).isEmpty());
                 continue;

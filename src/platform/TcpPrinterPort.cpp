@@ -60,7 +60,8 @@ void TcpPrinterPort::verificarEstado()
     const auto semEstado = [this] {
         return PrinterPortError(
             Step::Open,
-            QStringLiteral("A impressora não informou seu estado em %1.").arg(segundos(m_timeouts.openMs)), true);
+            QStringLiteral("A impressora não informou seu estado em %1.").arg(segundos(m_timeouts.openMs)),
+            true);
     };
     m_socket->write(EstadoImpressoraZpl::consulta());
     while (m_socket->bytesToWrite() > 0) {
