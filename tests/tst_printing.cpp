@@ -528,7 +528,7 @@ private Q_SLOTS:
                                 << abrir + QStringLiteral(" Impressora em pausa.");
         QTest::newRow("stalled, status asked")
             << QStringLiteral("stall") << true
-            << abrir + QStringLiteral(" A impressora não informou seu estado em 500 ms.");
+            << abrir + QStringLiteral(" A impressora não informou seu estado em 0,5 s.");
         QTest::newRow("refusing") << QStringLiteral("refuse") << false << abrir;
     }
     void networkPrinter()
@@ -718,9 +718,8 @@ private Q_SLOTS:
             << fechar;
         QTest::newRow("no answer")
             << QByteArray("sleep 2")
-            << fechar +
-                   QStringLiteral(" O serviço de impressão não confirmou o trabalho em 500 ms; ele ainda "
-                                  "pode ser impresso: confira a impressora antes de reimprimir.");
+            << fechar + QStringLiteral(" O serviço de impressão não confirmou o trabalho em 0,5 s; ele ainda "
+                                       "pode ser impresso: confira a impressora antes de reimprimir.");
     }
     void printingServiceHandOver()
     {
@@ -1079,6 +1078,68 @@ private Q_SLOTS:
                  antes);
     }
 
+    // Every active layout of the demo plant, through the station's button: the layout dialog comes with
+    // printer 1 chosen, and a layout that names BANDA (or any parameter a blank label cannot know) prints
+    // with it null. The one demo layout without :EMPRESA keeps its refusal.
+    void blankLabelsDemoLayouts()
+    {
+        Query ativos(conexao(), QStringLiteral("SELECT id_layout_exp, sql FROM kolma_ven.layout_exp "
+                                               "WHERE ativo = 1 ORDER BY id_layout_exp"));
+        ativos.exec();
+        QList<int> layouts;
+        QStringList consultas;
+        while (ativos.next()) {
+            layouts << ativos.value(0).toInt();
+            consultas << ativos.value(1).toString();
+        }
+        QVERIFY(layouts.size() >= 4);
+        QVERIFY(consultas.join(QLatin1Char(' ')).contains(QStringLiteral(":BANDA")));
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_ven.layout_exp SET data_utilizacao = NULL"));
+        auto form = tela();
+        form->findChild<AcoesEtiquetasEstacao*>(QStringLiteral("AcoesEtiquetas"))->esperaEtiquetaBrancoMs = 0;
+        for (int i = 0; i < layouts.size(); ++i) {
+            const int layout = layouts.at(i);
+            QFile::remove(arquivo(QStringLiteral("LPT1")));
+            QString portaEscolhida;
+            ModalWatcher watcher([&](QWidget* d) {
+                if (d->objectName() == QLatin1String("F_ClassificacaoFinalLayout")) {
+                    portaEscolhida = d->findChild<QComboBox*>(QStringLiteral("cmbPorta"))->currentText();
+                    d->findChild<QLineEdit*>(QStringLiteral("edtLayout"))->setText(QString::number(layout));
+                    d->findChild<QSpinBox*>(QStringLiteral("spnQuantidade"))->setValue(1);
+                    clicar(d, "btnOk");
+                    return;
+                }
+                ModalWatcher::pressOk(d);
+            });
+            form->b_EtiquetaBranco->click();
+            const QString n = QString::number(layout);
+            QCOMPARE(portaEscolhida, QStringLiteral("LPT1"));
+            QCOMPARE(form->estacao().porta, QStringLiteral("LPT1"));
+            QStringList mensagens;
+            for (const ModalWatcher::Seen& visto : watcher.seen()) {
+                if (visto.objectName != QLatin1String("F_ClassificacaoFinalLayout"))
+                    mensagens << visto.message;
+            }
+            const bool usado = !fixture.plant()
+                                    .scalar(QStringLiteral("SELECT data_utilizacao FROM kolma_ven.layout_exp "
+                                                           "WHERE id_layout_exp = ") +
+                                            n)
+                                    .isNull();
+            if (!consultas.at(i).contains(QStringLiteral(":EMPRESA"))) {
+                QCOMPARE(mensagens,
+                         QStringList{
+                             QStringLiteral("Atenção! Parametro Empresa, não localizado no Layoult ") + n});
+                QVERIFY(!usado);
+                QVERIFY(impresso(QStringLiteral("LPT1")).isEmpty());
+                continue;
+            }
+            QVERIFY2(mensagens.isEmpty(), qPrintable(n + QStringLiteral(": ") + mensagens.join(u'|')));
+            QVERIFY2(usado, qPrintable(n));
+            // No badge matches a null one: the demo's queries give no row, so nothing carries data.
+            QVERIFY2(!impresso(QStringLiteral("LPT1")).contains("0110"), qPrintable(n));
+        }
+    }
+
     // The three parameter checks, in order; nothing written and the port closed.
     void blankLabelsParameters_data()
     {
@@ -1130,6 +1191,8 @@ private Q_SLOTS:
         auto* campo = dialogo.findChild<QLineEdit*>(QStringLiteral("edtLayout"));
         auto* porta = dialogo.findChild<QComboBox*>(QStringLiteral("cmbPorta"));
         QVERIFY(porta->isVisible());
+        QCOMPARE(porta->currentText(), QStringLiteral("LPT1"));
+        porta->setCurrentIndex(0);
         ModalWatcher watcher;
         clicar(&dialogo, "btnOk");
         QCOMPARE(watcher.count(), 1);

@@ -23,6 +23,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QInputDialog>
 #include <QLabel>
@@ -317,6 +318,65 @@ private Q_SLOTS:
         // In automatic mode the label found is saved, once the notice is gone.
         QCOMPARE(classificado(11), gravacao ? 0 : 1);
         QCOMPARE(classificado(10), 0);
+        QVERIFY(!form->estacao().conexao().inTransaction());
+    }
+
+    // A label read while "Segunda Via" is open fills its code field and is not replayed afterwards as a
+    // classification read (which, in automatic mode, would save that carcass); a command code read
+    // meanwhile still waits for the station.
+    void labelReadIntoTheSecondCopyDialog()
+    {
+        fixture.plant().exec(QStringLiteral("UPDATE kolma_pec.parametros SET solicita_senha_class_final = 0, "
+                                            "valida_classif_final_banda = 0 WHERE codigo_empresa = 1"));
+        PseudoTerminal terminal;
+        QVERIFY(terminal.isValid());
+        const QString rotulo = QStringLiteral("0111") + fixture.today() + QStringLiteral("A");
+        QStringList processados;
+        QStringList dialogos;
+        QString campoDurante;
+        QStringList processadosDurante{QStringLiteral("-")};
+        int larguraTitulo = 0;
+        int larguraDialogo = 0;
+        ModalWatcher watcher([&](QWidget* dialogo) {
+            dialogos << dialogo->objectName();
+            if (dialogo->objectName() != QLatin1String("F_ClassificacaoFinalSegundaVia")) {
+                ModalWatcher::pressOk(dialogo);
+                return;
+            }
+            // Wide enough for the window manager to show the whole title beside its buttons.
+            QFont negrito = QApplication::font();
+            negrito.setBold(true);
+            larguraTitulo = QFontMetrics(negrito).horizontalAdvance(dialogo->windowTitle());
+            larguraDialogo = dialogo->width();
+            terminal.send(rotulo.toLatin1() + "\r");
+            (void)QTest::qWaitFor([&] { return !processados.isEmpty(); }, 5000);
+            processadosDurante = processados;
+            campoDurante = dialogo->findChild<QLineEdit*>(QStringLiteral("edtCodigo"))->text();
+            terminal.send("XQQ\r"); // a command code (of no action): held until the dialog closes
+            QTest::qWait(300);
+            dialogo->findChild<QToolButton*>(QStringLiteral("btnSair"))->click();
+        });
+        auto form = telaComLeitor(terminal);
+        form->CheckBoxEtiqueta->setChecked(true); // a replayed label would be saved at once
+        connect(&form->entrada(), &EntradaIdentificacao::pacoteProcessado, this,
+                [&processados](const QString& pacote) { processados << pacote; });
+        form->b_SegundaVia->click();
+        QCOMPARE(dialogos.value(0), QStringLiteral("F_ClassificacaoFinalSegundaVia"));
+        QCOMPARE(processadosDurante, QStringList{rotulo});
+        QCOMPARE(campoDurante, rotulo);
+        QVERIFY2(larguraDialogo >= larguraTitulo + 120,
+                 qPrintable(QStringLiteral("%1 < %2 + 120").arg(larguraDialogo).arg(larguraTitulo)));
+        QTRY_COMPARE_WITH_TIMEOUT(processados.size(), 2, 5000);
+        QCOMPARE(processados.value(1), QStringLiteral("XQQ"));
+        QTest::qWait(300);
+        QCOMPARE(processados.size(), 2);
+        QCOMPARE(form->EditCracha->text(), QString());
+        QVERIFY(!form->estacao().registro.temLinha());
+        QCOMPARE(fixture.plant()
+                     .scalar(QStringLiteral("SELECT coalesce(classificado, 0) FROM kolma_pec.registro_abate "
+                                            "WHERE id_registro_abate = 11"))
+                     .toInt(),
+                 0);
         QVERIFY(!form->estacao().conexao().inTransaction());
     }
 

@@ -26,9 +26,14 @@ void exigirParametros(const QString& sql, int layout)
         throw AppError(QStringLiteral("Atenção! Parametro Empresa, não localizado no Layoult ") + n);
 }
 
-// The three parameters typed and without values: the query yields rows with no carcass data.
-void vincularNulos(Query& q)
+// A blank label knows no carcass: the three parameters typed and without values, and every other
+// parameter the layout names (BANDA and the like) null too, so the query yields rows with no
+// carcass data instead of failing on a missing value.
+void vincularNulos(Query& q, const QString& sql)
 {
+    const QStringList nomes = SqlText(sql).parameterNames();
+    for (const QString& nome : nomes)
+        q.bind(nome, QVariant());
     q.bind(QStringLiteral("CRACHA"), QVariant(QMetaType::fromType<int>()));
     q.bind(QStringLiteral("DATA_ABATE"), QVariant(QMetaType::fromType<QDateTime>()));
     q.bind(QStringLiteral("EMPRESA"), QVariant(QMetaType::fromType<int>()));
@@ -84,13 +89,13 @@ void EtiquetaBranco::ImprimirEtiquetaBranco(Connection& conexao, PrinterPorts& p
                 .toString();
         exigirParametros(consulta, layout);
         Query dados(conexao, consulta);
-        vincularNulos(dados);
+        vincularNulos(dados, consulta);
         dados.exec();
         const QString sql = LayoutCampos::completar(
             TImprimeEtqClass::montarLayoutCampos(conexao, layout, dados.fields()), consulta);
         exigirParametros(sql, layout);
         Query etiquetas(conexao, sql);
-        vincularNulos(etiquetas);
+        vincularNulos(etiquetas, sql);
         etiquetas.exec();
 
         if (progresso) {

@@ -39,9 +39,13 @@ void TF_ClassificacaoFinalLayout::setLayout(int layout, const QString& descricao
 
 void TF_ClassificacaoFinalLayout::adicionarPorta(const QString& porta)
 {
-    if (ui->cmbPorta->count() == 0)
+    // The first port given is the station's own printer: it comes chosen, so OK prints at once.
+    const bool primeira = ui->cmbPorta->count() == 0;
+    if (primeira)
         ui->cmbPorta->addItem(QString());
     ui->cmbPorta->addItem(porta);
+    if (primeira)
+        ui->cmbPorta->setCurrentIndex(1);
     ui->lblPorta->show();
     ui->cmbPorta->show();
 }

@@ -17,7 +17,7 @@ public:
     ~TF_ClassificacaoFinalLayout() override;
 
     void setLayout(int layout, const QString& descricao);
-    // The port list and its caption show only once it has items.
+    // The port list and its caption show only once it has items; the first port added comes chosen.
     void adicionarPorta(const QString& porta);
 
     QString layoutTexto() const;

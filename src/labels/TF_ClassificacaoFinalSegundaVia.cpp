@@ -71,6 +71,17 @@ void TF_ClassificacaoFinalSegundaVia::Imprimir()
     accept();
 }
 
+bool TF_ClassificacaoFinalSegundaVia::receberLeitura(const QString& leitura)
+{
+    // The read replaces what the field held, as a scan into it would; F9 still prints.
+    const QString codigo = SegundaViaEtiqueta::filtrar(leitura).left(ui->edtCodigo->maxLength());
+    if (codigo.isEmpty())
+        return false;
+    ui->edtCodigo->setText(codigo);
+    ui->edtCodigo->setFocus();
+    return true;
+}
+
 void TF_ClassificacaoFinalSegundaVia::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F9) {

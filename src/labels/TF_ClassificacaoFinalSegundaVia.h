@@ -1,5 +1,7 @@
 #pragma once
 
+#include "forms/DialogoLeitura.h"
+
 #include <QDate>
 #include <QDialog>
 #include <functional>
@@ -12,8 +14,9 @@ class Connection;
 class GrupoPortasImpressoras;
 
 // The second copy of a classified carcass of the day: the full label code typed or scanned, F9
-// checks it (SegundaViaEtiqueta) and hands badge, port and half to the station.
-class TF_ClassificacaoFinalSegundaVia : public QDialog {
+// checks it (SegundaViaEtiqueta) and hands badge, port and half to the station. A label read by
+// the station's reader while it is open fills the code field.
+class TF_ClassificacaoFinalSegundaVia : public QDialog, public DialogoLeitura {
     Q_OBJECT
 public:
     TF_ClassificacaoFinalSegundaVia(Connection& conexao, QDate dataAbate, QWidget* parent = nullptr);
@@ -28,6 +31,7 @@ public:
     void mostrarPortas(const QStringList& portas);
 
     void Imprimir();
+    bool receberLeitura(const QString& leitura) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -84,9 +84,9 @@ void CupsPrinterPort::close()
         if (aceito)
             return;
         throw PrinterPortError::comMotivo(
-            Step::Close, QStringLiteral("O serviço de impressão não confirmou o trabalho em %1 ms; ele ainda "
+            Step::Close, QStringLiteral("O serviço de impressão não confirmou o trabalho em %1; ele ainda "
                                         "pode ser impresso: confira a impressora antes de reimprimir.")
-                             .arg(m_timeouts.closeMs));
+                             .arg(segundos(m_timeouts.closeMs)));
     }
     if (aceito || (lp->exitStatus() == QProcess::NormalExit && lp->exitCode() == 0))
         return;

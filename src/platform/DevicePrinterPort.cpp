@@ -41,7 +41,7 @@ QString descricaoErro(int erro)
 
 QString semResposta(int ms)
 {
-    return QStringLiteral("a impressora não respondeu em %1 ms").arg(ms);
+    return QStringLiteral("a impressora não respondeu em %1").arg(PrinterPort::segundos(ms));
 }
 } // namespace
 

@@ -33,6 +33,15 @@ public:
         }
     }
     virtual bool isOpen() const = 0;
+
+    // A time limit as the operator reads it: whole seconds, tenths only when there are some
+    // (truncated): 3000 -> "3 s", 500 -> "0,5 s".
+    static QString segundos(int ms)
+    {
+        const int decimos = (ms % 1000) / 100;
+        return decimos == 0 ? QStringLiteral("%1 s").arg(ms / 1000)
+                            : QStringLiteral("%1,%2 s").arg(ms / 1000).arg(decimos);
+    }
 };
 
 class PrinterPortError : public std::exception {

@@ -8,7 +8,7 @@
 namespace {
 QString semResposta(int ms)
 {
-    return QStringLiteral("a impressora não respondeu em %1 ms").arg(ms);
+    return QStringLiteral("a impressora não respondeu em %1").arg(PrinterPort::segundos(ms));
 }
 } // namespace
 
@@ -60,7 +60,8 @@ void TcpPrinterPort::verificarEstado()
     const auto semEstado = [this] {
         return PrinterPortError(
             Step::Open,
-            QStringLiteral("A impressora não informou seu estado em %1 ms.").arg(m_timeouts.openMs), true);
+            QStringLiteral("A impressora não informou seu estado em %1.").arg(segundos(m_timeouts.openMs)),
+            true);
     };
     m_socket->write(EstadoImpressoraZpl::consulta());
     while (m_socket->bytesToWrite() > 0) {

@@ -22,7 +22,8 @@ public:
 
     bool isEmpty() const { return m_packets.isEmpty(); }
     qsizetype size() const { return m_packets.size(); }
-    // The oldest waiting packet, taken off the queue; the queue must not be empty.
+    // The oldest waiting packet, left on or taken off the queue; the queue must not be empty.
+    const QString& first() const { return m_packets.first(); }
     QString takeFirst() { return m_packets.takeFirst(); }
     void clear() { m_packets.clear(); }
 

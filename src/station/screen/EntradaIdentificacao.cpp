@@ -2,6 +2,7 @@
 
 #include "data/AppError.h"
 #include "data/Rotinas7.h"
+#include "forms/DialogoLeitura.h"
 #include "forms/ModalDialogTracker.h"
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"
@@ -225,6 +226,8 @@ bool EntradaIdentificacao::teclaCracha(QKeyEvent* event)
 
 void EntradaIdentificacao::ProcessarPacoteLeitor(const QString& pacote)
 {
+    if (entregarAoDialogo(pacote))
+        return;
     switch (m_pendentes.arrive(pacote, ocupada())) {
     case ReaderPacketQueue::Arrival::HandleNow:
         tratarPacote(pacote);
@@ -246,6 +249,18 @@ bool EntradaIdentificacao::ocupada()
     return m_processando || m_dialogos->active();
 }
 
+bool EntradaIdentificacao::entregarAoDialogo(const QString& pacote)
+{
+    // Only the dialog on top takes it (not one beneath a message), and a command code stays the
+    // station's.
+    auto* dialogo = dynamic_cast<DialogoLeitura*>(QApplication::activeModalWidget());
+    const QString mantido = ReaderPacket::keep(pacote);
+    if (!dialogo || mantido.isEmpty() || !mantido.at(0).isDigit() || !dialogo->receberLeitura(pacote))
+        return false;
+    Q_EMIT pacoteProcessado(pacote);
+    return true;
+}
+
 void EntradaIdentificacao::tratarPacote(const QString& pacote)
 {
     m_processando = true;
@@ -260,6 +275,13 @@ void EntradaIdentificacao::processarPendentes()
 {
     if (m_pendentes.isEmpty() || !m_form.isVisible()) {
         m_pendentes.clear();
+        m_espera->stop();
+        return;
+    }
+    // Read while a message stood over a dialog that takes labels: that dialog's once on top again.
+    while (!m_pendentes.isEmpty() && entregarAoDialogo(m_pendentes.first()))
+        m_pendentes.takeFirst();
+    if (m_pendentes.isEmpty()) {
         m_espera->stop();
         return;
     }

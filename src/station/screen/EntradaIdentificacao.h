@@ -40,7 +40,8 @@ public:
     // Form-level key handling ahead of the focused control; true consumes the key.
     bool FormKeyPress(QKeyEvent* event, QWidget* controleAtivo);
 
-    // A packet of the serial reader: handled now when the station is free, else it waits
+    // A packet of the serial reader: handled now when the station is free; a label while a
+    // dialog that takes one (DialogoLeitura) is on top goes into that dialog; else it waits
     // until no dialog of the station is open (ReaderPacketQueue).
     void ProcessarPacoteLeitor(const QString& pacote);
     // Packets still waiting are dropped (the station closes).
@@ -86,6 +87,7 @@ private:
     bool especiePodeFocar() const;
     bool teclaCracha(QKeyEvent* event);
     bool ocupada();
+    bool entregarAoDialogo(const QString& pacote);
     void tratarPacote(const QString& pacote);
     void processarPendentes();
     void recusar(const QString& pacote);

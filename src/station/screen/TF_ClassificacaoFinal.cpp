@@ -4,6 +4,7 @@
 #include "forms/SoundFiles.h"
 #include "forms/SoundPlayer.h"
 #include "forms/TF_Mensagem7.h"
+#include "forms/TituloInteiro.h"
 #include "labels/AcoesEtiquetasEstacao.h"
 #include "labels/ImpressaoEtiquetasEstacao.h"
 #include "labels/ProgressoEtiquetasTela.h"
@@ -67,6 +68,7 @@ TF_ClassificacaoFinal::TF_ClassificacaoFinal(QWidget* parent)
     Localizar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9));
     LimparFiltro->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F10));
     Sair1->setText(QStringLiteral("Sair"));
+    new TituloInteiro(this); // the station's dialogs show their whole title
 
     m_timer2 = new QTimer(this);
     m_timer2->setObjectName(QStringLiteral("Timer2"));
