@@ -144,6 +144,9 @@ promote)
     # every save would wait for good.
     sql "ALTER SYSTEM RESET synchronous_standby_names" >/dev/null
     sql "SELECT pg_reload_conf()" >/dev/null
+    # The new timeline reaches the control file only with a checkpoint; pg_rewind reads it there,
+    # and an old primary rebuilt before it would find "no rewind required" and never catch up.
+    sql "CHECKPOINT" >/dev/null
     echo "$CLUSTER promovido a servidor principal (commit síncrono: off)"
     ;;
 sync)
