@@ -1024,6 +1024,12 @@ private Q_SLOTS:
         auto iniciar = [&login](QProcess& p, const QString& estacao) {
             p.setStandardOutputFile(QProcess::nullDevice());
             p.setStandardErrorFile(QProcess::nullDevice());
+            // A child killed at random: under ThreadSanitizer Qt's own uninstrumented thread start-up
+            // in it reads as races and would end it early. The sender's code is checked in-process.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TSAN_OPTIONS"),
+                       env.value(QStringLiteral("TSAN_OPTIONS")) + QStringLiteral(":report_bugs=0"));
+            p.setProcessEnvironment(env);
             p.start(QStringLiteral(KOLMA_HANDOFF_SENDER), {estacao});
             QVERIFY(p.waitForStarted());
             p.write(
